@@ -1,0 +1,58 @@
+// The VGA as the text mode uses it: the DAC and its port protocol, the
+// attribute controller's palette, the CRTC cursor registers and the retrace.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+
+namespace pc {
+
+struct Rgb {
+  uint8_t r, g, b;  // 6 bits each
+  friend bool operator==(Rgb, Rgb) = default;
+};
+
+class Vga {
+ public:
+  Vga();
+
+  // Ports 3C0h-3DAh; `retrace` is the state of the vertical retrace now.
+  uint8_t in(uint16_t port, bool retrace);
+  void out(uint16_t port, uint8_t value);
+
+  // Text colour c as the monitor shows it.
+  Rgb text_color(int c) const { return dac_[palette_[c & 15]]; }
+  std::array<Rgb, 256>& dac() { return dac_; }
+  const std::array<uint8_t, 16>& palette() const { return palette_; }
+  bool blink_enabled() const { return (mode_control_ & 0x08) != 0; }
+
+  // Registers touched through the DAC data port since the last clear.
+  const std::bitset<256>& dac_touched() const { return touched_; }
+  void clear_dac_touched() { touched_.reset(); }
+
+  // CRTC cursor registers.
+  uint8_t crtc(int index) const { return crtc_[index & 0x1F]; }
+  void set_crtc(int index, uint8_t value) { crtc_[index & 0x1F] = value; }
+
+ private:
+  std::array<Rgb, 256> dac_{};
+  std::array<uint8_t, 16> palette_{};
+  uint8_t mode_control_ = 0x0C;
+  std::bitset<256> touched_;
+  // DAC address logic: one pending index per direction, a component counter.
+  uint8_t read_index_ = 0;
+  uint8_t write_index_ = 0;
+  bool read_mode_ = false;
+  int component_ = 0;
+  uint8_t pending_[3] = {};
+  uint8_t pel_mask_ = 0xFF;
+  // attribute controller
+  bool attr_data_next_ = false;
+  uint8_t attr_index_ = 0;
+  // CRTC
+  uint8_t crtc_index_ = 0;
+  std::array<uint8_t, 32> crtc_{};
+};
+
+}  // namespace pc
