@@ -153,16 +153,18 @@ void Machine::end_of_frame(int64_t frame) {
 }
 
 void Machine::take_interrupts() {
-  // The controller passes a byte on once the last one has been read.
-  int64_t bt = 0;
-  uint8_t b = 0;
-  if (!output_full_ && keyboard_.peek(bt, b) && bt <= t_) {
-    keyboard_.pop();
-    port60_ = b;
-    output_full_ = true;
-    irq1_pending_ = true;
-  }
-  if (irq1_pending_ && (flags_ & IF) && !irq1_in_service_ && !(pic_mask_ & 0x02)) {
+  for (;;) {
+    // The controller passes a byte on once the last one has been read.
+    int64_t bt = 0;
+    uint8_t b = 0;
+    if (!output_full_ && keyboard_.peek(bt, b) && bt <= t_) {
+      keyboard_.pop();
+      port60_ = b;
+      output_full_ = true;
+      irq1_pending_ = true;
+    }
+    // A request that came in during a handler is taken right after its IRET.
+    if (!irq1_pending_ || !(flags_ & IF) || irq1_in_service_ || (pic_mask_ & 0x02)) return;
     dispatch_irq1();
   }
 }
@@ -283,12 +285,13 @@ uint8_t Machine::in(uint16_t port) {
     }
   };
   uint8_t v = read(port);
-  // A second read that gives what the first gave, with nothing in between,
-  // is a poll: nothing changes before the next edge, so skip to it.
-  if ((port == 0x3DA || port == 0x60) && last_was_read_ && last_port_ == port &&
-      last_value_ == v) {
+  // Three reads in a row that give the same, with nothing in between, are a
+  // poll: nothing changes before the next edge, so skip to it.
+  same_reads_ = last_was_read_ && last_port_ == port && last_value_ == v ? same_reads_ + 1 : 1;
+  if ((port == 0x3DA || port == 0x60) && same_reads_ >= 3) {
     wait_for_change(port);
     v = read(port);
+    if (v != last_value_) same_reads_ = 1;
   }
   last_was_read_ = true;
   last_port_ = port;
@@ -388,6 +391,7 @@ void Machine::interrupt(uint8_t n, Registers& regs) {
 }
 
 void Machine::dispatch_irq1() {
+  last_was_read_ = false;
   irq1_pending_ = false;
   irq1_in_service_ = true;
   ++irq1_count_;

@@ -187,6 +187,7 @@ class Machine {
   bool last_was_read_ = false;
   uint16_t last_port_ = 0;
   uint8_t last_value_ = 0;
+  int same_reads_ = 0;
 
   static std::unique_ptr<Machine> current_;
 };

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/console.h"
+#include "platform/headless.h"
+
+namespace {
+
+using pc::cell_attr;
+using pc::cell_char;
+
+pc::Frame run(const std::function<void()>& code, const pc::HeadlessOptions& options = {}) {
+  pc::HeadlessResult r = pc::run_headless({}, code, options);
+  EXPECT_EQ(r.result.outcome, pc::Machine::Outcome::Returned) << r.result.message;
+  return r.final;
+}
+
+struct WriteCase {
+  const char* name;
+  int column, row;  // where writing starts
+  std::string text;
+  int end_column, end_row;
+  bool scrolled;  // the marker on row 1 moved up and away
+};
+
+class WriteText : public testing::TestWithParam<WriteCase> {};
+
+TEST_P(WriteText, MovesTheCursorAndScrollsAsTheConsoleDoes) {
+  const WriteCase& c = GetParam();
+  const pc::Frame f = run([&] {
+    console_startup();
+    clear_screen();
+    set_cursor_pos(1, 2);
+    write_text("marker");
+    set_cursor_pos(static_cast<int16_t>(c.column), static_cast<int16_t>(c.row));
+    write_text(c.text.c_str());
+  });
+  EXPECT_EQ(f.cursor_column + 1, c.end_column);
+  EXPECT_EQ(f.cursor_row + 1, c.end_row);
+  EXPECT_EQ(pc::row_text(f, c.scrolled ? 1 : 2).substr(0, 6), "marker");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Console, WriteText,
+    testing::Values(
+        WriteCase{"line_feed_then_return", 1, 19, "abc\n\r", 1, 20, false},
+        WriteCase{"line_feed_keeps_column", 10, 5, "x\n", 11, 6, false},
+        WriteCase{"wraps_past_column_80", 79, 3, "abc", 2, 4, false},
+        WriteCase{"last_cell_scrolls_at_once", 80, 25, "z", 1, 25, true},
+        WriteCase{"line_feed_on_row_25_scrolls", 5, 25, "\n", 5, 25, true},
+        WriteCase{"return_only", 40, 7, "\r", 1, 7, false}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Console, ScrollBlanksTheNewRowInTextAttribute) {
+  const pc::Frame f = run([] {
+    console_startup();
+    clear_screen();
+    set_cursor_pos(80, 25);
+    set_text_color(14);
+    set_text_background(1);
+    write_text("z");
+  });
+  EXPECT_EQ(cell_char(f, 80, 24), 'z');
+  for (int col = 1; col <= 80; ++col) {
+    EXPECT_EQ(cell_char(f, col, 25), ' ');
+    EXPECT_EQ(cell_attr(f, col, 25), 0x1E);
+  }
+}
+
+TEST(Console, PutBlockCopiesARectangleAndIgnoresBadBounds) {
+  Cell cells[6];
+  for (int i = 0; i < 6; ++i) cells[i] = Cell{static_cast<uint8_t>('a' + i), 0x1F};
+  const pc::Frame f = run([&] {
+    put_block(10, 3, 12, 4, cells);
+    put_block(0, 1, 3, 1, cells);    // left < 1
+    put_block(79, 1, 81, 1, cells);  // right > 80
+    put_block(5, 25, 7, 26, cells);  // bottom > 25
+    put_block(5, 6, 4, 6, cells);    // left > right
+  });
+  EXPECT_EQ(pc::row_text(f, 3).substr(9, 3), "abc");
+  EXPECT_EQ(pc::row_text(f, 4).substr(9, 3), "def");
+  EXPECT_EQ(cell_attr(f, 12, 4), 0x1F);
+  EXPECT_EQ(pc::row_text(f, 1), pc::row_text(pc::run_headless({}, [] {}).final, 1));
+  EXPECT_EQ(cell_char(f, 5, 6), ' ');
+  EXPECT_EQ(f.cursor_row, 3);  // the cursor stays where the prompt left it
+}
+
+TEST(Console, StartupTakesTheAttributeUnderTheCursorWithoutBlink) {
+  pc::HeadlessOptions options;
+  options.screen = pc::dos_prompt_screen(0x07);
+  options.screen[(3 * 80 + 0) * 2 + 1] = 0x9E;  // blinking yellow on blue under the cursor
+  uint8_t seen = 0;
+  const pc::Frame f = run(
+      [&] {
+        console_startup();
+        seen = text_attribute;
+        clear_screen();
+      },
+      options);
+  EXPECT_EQ(seen, 0x1E);
+  EXPECT_EQ(cell_attr(f, 1, 1), 0x1E);
+  EXPECT_EQ(cell_attr(f, 80, 25), 0x1E);
+  EXPECT_EQ(f.cursor_column, 0);
+  EXPECT_EQ(f.cursor_row, 0);
+}
+
+TEST(Console, ColourSettersChangeOnlyTheirBits) {
+  run([] {
+    text_attribute = 0xF0;
+    set_text_color(0x0C);
+    EXPECT_EQ(text_attribute, 0x7C);  // bit 7 comes from the colour too
+    set_text_color(0x8A);
+    EXPECT_EQ(text_attribute, 0xFA);
+    set_text_background(0x0B);  // only bits 0-2 count
+    EXPECT_EQ(text_attribute, 0xBA);
+  });
+}
+
+TEST(Console, CursorShapeGoesThroughTheVideoBios) {
+  const pc::Frame hidden = run([] { set_cursor_shape(CURSOR_NONE); });
+  EXPECT_FALSE(hidden.cursor_enabled);
+  const pc::Frame normal = run([] {
+    set_cursor_shape(CURSOR_NONE);
+    set_cursor_shape(CURSOR_NORMAL);
+  });
+  EXPECT_TRUE(normal.cursor_enabled);
+  EXPECT_EQ(normal.cursor_start, 6);
+  EXPECT_EQ(normal.cursor_end, 7);
+}
+
+}  // namespace
