@@ -165,6 +165,11 @@ std::optional<Fault> read_row(Layer layer, std::string_view line, int row, uint8
   return std::nullopt;
 }
 
+// Rows end in '|', so a bracketed line can only be a layer header.
+bool is_header(std::string_view line) {
+  return line.size() >= 2 && line.front() == '[' && line.back() == ']';
+}
+
 }  // namespace
 
 std::string_view kind_name(Kind kind) {
@@ -213,8 +218,7 @@ ParseResult parse(std::string_view text, std::string_view file_name) {
     // The layer runs to the next header (or the end); blank lines before it
     // are spacing, not rows.
     size_t end = index;
-    while (end < lines.size() && !(layer + 1 < kLayerCount && lines[end] == kHeaders[layer + 1]))
-      ++end;
+    while (end < lines.size() && !is_header(lines[end])) ++end;
     size_t last = end;
     while (last > index && lines[last - 1].empty()) --last;
     const int count = static_cast<int>(last - index);

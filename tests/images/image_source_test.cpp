@@ -1,0 +1,199 @@
+// The .img reader and writer, and the converter as the build runs it.
+#include "tools/image_source.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using image_source::Kind;
+
+// A sound source of the given image, blank cells in light grey, with the
+// footer's bar slot in place; line 1 is the header, glyph row 1 is line 3.
+std::vector<std::string> sound_lines(Kind kind, int rows) {
+  std::vector<std::string> lines{"vantrel image " + std::string(image_source::kind_name(kind))};
+  const std::string blank(80, ' ');
+  lines.push_back("[glyphs]");
+  for (int row = 1; row <= rows; ++row) {
+    std::string glyphs = blank;
+    if (kind == Kind::footer && row == 3) glyphs.replace(5, 27, "(" + std::string(25, '=') + ")");
+    lines.push_back(glyphs + "|");
+  }
+  lines.push_back("[foreground]");
+  for (int row = 1; row <= rows; ++row) {
+    std::string colours(80, '7');
+    if (kind == Kind::footer && row == 3) colours[5] = colours[31] = 'F';
+    lines.push_back(colours + "|");
+  }
+  lines.push_back("[background]");
+  for (int row = 1; row <= rows; ++row) lines.push_back(std::string(80, '0') + "|");
+  return lines;
+}
+
+std::string join(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\n";
+  return text;
+}
+
+struct Broken {
+  const char* what;
+  Kind kind;
+  int rows;
+  int line;           // 1-based line to change, 0 to drop nothing
+  int column;         // 1-based column of that line to overwrite, 0: replace the line
+  std::string patch;  // UTF-8
+  std::string message;
+};
+
+// Line numbers for a 4-row footer: glyphs 3-6, foreground 8-11, background 13-16.
+const Broken kBroken[] = {
+    {"short row", Kind::footer, 4, 4, 0, std::string(79, ' ') + "|",
+     "t.img:4: glyphs row 2, column 80: row is 79 cells wide, expected 80"},
+    {"long row", Kind::footer, 4, 9, 0, std::string(82, '7') + "|",
+     "t.img:9: foreground row 2, column 81: row is 82 cells wide, expected 80"},
+    {"trimmed end", Kind::footer, 4, 13, 0, std::string(80, '0'),
+     "t.img:13: background row 1, column 81: row must end with '|' after its 80 cells"},
+    {"no such glyph", Kind::footer, 4, 6, 10, "\u20AC",
+     "t.img:6: glyphs row 4, column 10: U+20AC has no CP437 code"},
+    {"tab", Kind::footer, 4, 3, 1, "\t",
+     "t.img:3: glyphs row 1, column 1: U+0009 has no CP437 code"},
+    {"bad UTF-8", Kind::footer, 4, 3, 2, "\xC3",
+     "t.img:3: glyphs row 1, column 2: malformed UTF-8"},
+    {"foreground not hex", Kind::footer, 4, 8, 40, "G",
+     "t.img:8: foreground row 1, column 40: 'G' is not a colour (0-F)"},
+    {"background not a colour", Kind::footer, 4, 16, 80, "x",
+     "t.img:16: background row 4, column 80: 'x' is not a colour (0-7)"},
+    {"blink", Kind::footer, 4, 14, 33, "9",
+     "t.img:14: background row 2, column 33: background '9' sets bit 7 (blink)"},
+    {"bar slot glyph", Kind::footer, 4, 5, 12, "-",
+     "t.img:5: row 3, column 12: bar slot needs '=' in 07h, found '-' in 07h"},
+    {"bar slot colour", Kind::footer, 4, 10, 32, "7",
+     "t.img:5: row 3, column 32: bar slot needs ')' in 0Fh, found ')' in 07h"},
+    {"bar slot background", Kind::footer, 4, 15, 6, "4",
+     "t.img:5: row 3, column 6: bar slot needs '(' in 0Fh, found '(' in 4Fh"},
+    {"title row missing", Kind::title, 22, 0, 0, "", "t.img:2: glyphs: 22 rows, expected 23"},
+    {"end row too many", Kind::end, 17, 0, 0, "", "t.img:2: glyphs: 17 rows, expected 16"},
+    {"short document", Kind::document_2, 19, 0, 0, "",
+     "t.img:2: glyphs: 19 rows; a document needs at least 20"},
+    {"document wrong length", Kind::document_3, 133, 0, 0, "",
+     "t.img:2: glyphs: 133 rows, expected 134"},
+    {"column 80 glyph", Kind::document_1, 89, 3 + 39, 80, "#",
+     "t.img:42: row 40, column 80: column 80 must be blank, found '#' in 07h"},
+    {"column 80 background", Kind::document_1, 89, 2 + 89 + 1 + 89 + 1 + 89, 80, "4",
+     "t.img:91: row 89, column 80: column 80 must be blank, found ' ' in 47h"},
+    {"unknown image", Kind::footer, 4, 1, 0, "vantrel image sidebar",
+     "t.img:1: unknown image 'sidebar'"},
+    {"no header", Kind::footer, 4, 1, 0, "[glyphs]", "t.img:1: expected 'vantrel image <name>'"},
+    {"layer missing", Kind::footer, 4, 7, 0, "[colours]", "t.img:7: expected [foreground]"},
+};
+
+std::string broken_text(const Broken& b) {
+  std::vector<std::string> lines = sound_lines(b.kind, b.rows);
+  if (b.line > 0) {
+    std::string& line = lines[b.line - 1];
+    if (b.column == 0) {
+      line = b.patch;
+    } else {
+      // Columns count characters; every sound fixture line is ASCII.
+      line.replace(b.column - 1, 1, b.patch);
+    }
+  }
+  return join(lines);
+}
+
+TEST(ImageSource, RefusesMalformedImagesSayingWhereAndWhat) {
+  for (const Broken& b : kBroken) {
+    const auto result = image_source::parse(broken_text(b), "t.img");
+    EXPECT_FALSE(result.image) << b.what;
+    EXPECT_EQ(result.error, b.message) << b.what;
+  }
+}
+
+TEST(ImageSource, AcceptsTheSoundFixtures) {
+  for (int k = 0; k < image_source::KIND_COUNT; ++k) {
+    const Kind kind = static_cast<Kind>(k);
+    const auto result =
+        image_source::parse(join(sound_lines(kind, image_source::rows_of(kind))), "t.img");
+    ASSERT_TRUE(result.image) << result.error;
+    EXPECT_EQ(result.image->cells.size(), size_t(image_source::rows_of(kind) * 80));
+  }
+}
+
+// Every code and every attribute without the blink bit survives the text.
+TEST(ImageSource, WriterRoundTripsEveryCodeAndColour) {
+  image_source::Image image{Kind::document_2, std::vector<Cell>(DOCUMENT_2_ROWS * 80)};
+  for (size_t i = 0; i < image.cells.size(); ++i) {
+    image.cells[i] = {static_cast<uint8_t>(i * 7), static_cast<uint8_t>(i % 128)};
+  }
+  const std::string text = image_source::write(image);
+  const auto back = image_source::parse(text, "round.img");
+  ASSERT_TRUE(back.image) << back.error;
+  ASSERT_EQ(back.image->cells.size(), image.cells.size());
+  for (size_t i = 0; i < image.cells.size(); ++i) {
+    ASSERT_EQ(back.image->cells[i].character, image.cells[i].character) << i;
+    ASSERT_EQ(back.image->cells[i].attribute, image.cells[i].attribute) << i;
+  }
+  EXPECT_EQ(image_source::write(*back.image), text);
+}
+
+std::string read(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The committed sources are in the writer's own form, so a .bin imported and
+// written back lines up with them in a diff.
+TEST(ImageSource, CommittedSourcesAreInTheWritersForm) {
+  for (const char* name : {"footer", "title", "document_1", "document_2", "document_3", "end"}) {
+    const std::string text = read(std::filesystem::path(IMAGES_DIR) / (std::string(name) + ".img"));
+    const auto result = image_source::parse(text, name);
+    ASSERT_TRUE(result.image) << result.error;
+    const std::string written = image_source::write(*result.image);
+    // Comment lines above the header are the author's own.
+    const auto body = [](const std::string& s) { return s.substr(s.find("vantrel image")); };
+    EXPECT_EQ(body(written), body(text)) << name;
+  }
+}
+
+int run(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ImageConvert, BrokenImageStopsTheBuildAndLeavesNoOutput) {
+  const std::filesystem::path dir = TEST_WORK_DIR;
+  const auto broken = dir / "broken_footer.img";
+  const auto output = dir / "should_not_exist.cpp";
+  const auto log = dir / "convert.log";
+  std::filesystem::remove(output);
+  std::ofstream(broken) << broken_text(kBroken[9]);
+  std::string command = std::string(IMAGE_CONVERT) + " -o " + output.string();
+  for (const char* name : {"title", "document_1", "document_2", "document_3", "end"}) {
+    command += " " + std::string(IMAGES_DIR) + "/" + name + ".img";
+  }
+  command += " " + broken.string() + " 2> " + log.string();
+  EXPECT_EQ(run(command), 1);
+  EXPECT_FALSE(std::filesystem::exists(output));
+  EXPECT_EQ(read(log), broken.string() +
+                           ":5: row 3, column 12: bar slot needs '=' in 07h, found '-' in 07h\n");
+}
+
+TEST(ImageConvert, MissingImageIsNamed) {
+  const std::filesystem::path dir = TEST_WORK_DIR;
+  const auto log = dir / "convert_missing.log";
+  const std::string command = std::string(IMAGE_CONVERT) + " -o " + (dir / "x.cpp").string() + " " +
+                              IMAGES_DIR + "/title.img 2> " + log.string();
+  EXPECT_EQ(run(command), 1);
+  EXPECT_NE(read(log).find("no image footer given"), std::string::npos) << read(log);
+}
+
+}  // namespace
