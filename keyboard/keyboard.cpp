@@ -18,7 +18,9 @@ void install_keyboard_hook() {
   set_vector(KEYBOARD_VECTOR, code_address(keyboard_hook));
 }
 
-void remove_keyboard_hook() { set_vector(KEYBOARD_VECTOR, old_keyboard_vector); }
+void remove_keyboard_hook() {
+  set_vector(KEYBOARD_VECTOR, old_keyboard_vector);
+}
 
 void keyboard_hook() {
   push_all_registers();

@@ -30,14 +30,15 @@ constexpr uint8_t kPadDigits[] = {'7', '8', '9', '-', '4', '5', '6', '+', '1', '
 uint16_t translate(uint8_t make, bool extended, uint8_t s1) {
   const bool shift = (s1 & 0x03) != 0, ctrl = (s1 & 0x04) != 0, alt = (s1 & 0x08) != 0;
   if (extended) {
-    if (make == 0x1C) return 0xE00D;      // keypad Enter
-    if (make == 0x35) return 0xE02F;      // keypad /
+    if (make == 0x1C) return 0xE00D;                 // keypad Enter
+    if (make == 0x35) return 0xE02F;                 // keypad /
     return static_cast<uint16_t>(make << 8 | 0xE0);  // grey cursor keys
   }
   if (make >= 0x47 && make <= 0x53) {
     const bool num = (s1 & 0x20) != 0;
     if (num != shift) return static_cast<uint16_t>(make << 8 | kPadDigits[make - 0x47]);
-    if (make == 0x4A || make == 0x4E) return static_cast<uint16_t>(make << 8 | kPadDigits[make - 0x47]);
+    if (make == 0x4A || make == 0x4E)
+      return static_cast<uint16_t>(make << 8 | kPadDigits[make - 0x47]);
     return static_cast<uint16_t>(make << 8);
   }
   if (make >= 0x3B && make <= 0x44) return static_cast<uint16_t>(make << 8);  // F1-F10
@@ -92,12 +93,18 @@ void keyboard_interrupt() {
       return;
     case 0x1D:
       set_bit(s1, 0x04, !up);
-      if (extended) set_bit(s3, 0x04, !up); else set_bit(s2, 0x01, !up);
+      if (extended)
+        set_bit(s3, 0x04, !up);
+      else
+        set_bit(s2, 0x01, !up);
       done();
       return;
     case 0x38:
       set_bit(s1, 0x08, !up);
-      if (extended) set_bit(s3, 0x08, !up); else set_bit(s2, 0x02, !up);
+      if (extended)
+        set_bit(s3, 0x08, !up);
+      else
+        set_bit(s2, 0x02, !up);
       done();
       return;
     case 0x3A:
@@ -139,7 +146,9 @@ void keyboard_interrupt() {
 
 void iret_stub() {}
 
-void dos_break_handler() { Machine::get().count_break(); }
+void dos_break_handler() {
+  Machine::get().count_break();
+}
 
 void set_ivt(Machine& m, int n, FarPtr p) {
   uint8_t* v = m.memory() + n * 4;

@@ -110,7 +110,9 @@ void set_cursor_pos(int16_t column, int16_t row) {
   software_interrupt(0x10, r);
 }
 
-uint8_t read_scan_code() { return in_byte(0x60); }
+uint8_t read_scan_code() {
+  return in_byte(0x60);
+}
 
 FarPtr get_vector(uint8_t n) {
   Registers r{};

@@ -21,7 +21,8 @@ bool parse_number(const std::string& word, int64_t& n) {
 }
 
 bool parse_byte(std::string word, uint8_t& b) {
-  if (word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X')) word = word.substr(2);
+  if (word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X'))
+    word = word.substr(2);
   if (!word.empty() && (word.back() == 'h' || word.back() == 'H')) word.pop_back();
   if (word.empty() || word.size() > 2) return false;
   char* end = nullptr;
@@ -32,8 +33,7 @@ bool parse_byte(std::string word, uint8_t& b) {
 }
 }  // namespace
 
-bool parse_script(const std::string& text, std::vector<ScriptAction>& actions,
-                  std::string& error) {
+bool parse_script(const std::string& text, std::vector<ScriptAction>& actions, std::string& error) {
   std::istringstream lines(text);
   std::string line;
   int line_number = 0;
@@ -110,6 +110,10 @@ HeadlessResult run_headless(const std::vector<ScriptAction>& actions,
   HeadlessResult out;
   out.result = m.run(code);
   out.final = m.snapshot();
+  // The frame in progress is what stays on the screen.
+  if (recorder.frames.empty() || recorder.frames.back().number < out.final.number) {
+    recorder.frames.push_back(out.final);
+  }
   out.frames = std::move(recorder.frames);
   return out;
 }

@@ -28,8 +28,7 @@ struct ScriptAction {
 };
 
 // Parses a script; on a fault returns false and says where in `error`.
-bool parse_script(const std::string& text, std::vector<ScriptAction>& actions,
-                  std::string& error);
+bool parse_script(const std::string& text, std::vector<ScriptAction>& actions, std::string& error);
 
 // When in frame `frame` a scripted action takes place.
 int64_t script_time_ns(int64_t frame);
@@ -55,8 +54,7 @@ struct HeadlessResult {
 
 // Boots the PC on virtual time, schedules the actions and runs `code`.
 HeadlessResult run_headless(const std::vector<ScriptAction>& actions,
-                            const std::function<void()>& code,
-                            const HeadlessOptions& options = {});
+                            const std::function<void()>& code, const HeadlessOptions& options = {});
 
 // The screen as 25 lines of UTF-8, and the attributes as 25 lines of hex.
 std::string screen_text(const Frame& frame);

@@ -75,7 +75,9 @@ void Keyboard::pop() {
   if (!out_.empty()) out_.pop_front();
 }
 
-bool Keyboard::idle() const { return out_.empty() && actions_.empty(); }
+bool Keyboard::idle() const {
+  return out_.empty() && actions_.empty();
+}
 
 void Keyboard::clear() {
   actions_.clear();

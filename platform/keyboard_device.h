@@ -9,8 +9,8 @@
 namespace pc {
 
 struct Key {
-  uint8_t code;    // make code
-  bool extended;   // sent after E0h
+  uint8_t code;   // make code
+  bool extended;  // sent after E0h
   friend bool operator==(Key, Key) = default;
 };
 

@@ -85,7 +85,9 @@ Machine& Machine::get() {
   return *current_;
 }
 
-bool Machine::booted() { return current_ != nullptr; }
+bool Machine::booted() {
+  return current_ != nullptr;
+}
 
 void Machine::boot_bios() {
   bios_install(*this);
@@ -402,8 +404,9 @@ void Machine::dispatch_irq1() {
   run_code({static_cast<uint16_t>(memory_[36] | memory_[37] << 8),
             static_cast<uint16_t>(memory_[38] | memory_[39] << 8)});
   if (stack_.size() != depth || std::memcmp(&saved_regs, &regs_, sizeof regs_) != 0) {
-    throw RunEnded(RunEnded::Reason::Fault, "the keyboard interrupt handler did not restore "
-                                            "the registers and the stack");
+    throw RunEnded(RunEnded::Reason::Fault,
+                   "the keyboard interrupt handler did not restore "
+                   "the registers and the stack");
   }
   flags_ = saved_flags;  // IRET
   last_was_read_ = false;
@@ -416,9 +419,13 @@ void Machine::call_far_interrupt(FarPtr handler) {
   flags_ = saved;
 }
 
-void Machine::push_all() { stack_.push_back(regs_); }
+void Machine::push_all() {
+  stack_.push_back(regs_);
+}
 
-void Machine::load_data_segment() { regs_.ds = PROGRAM_DATA_SEGMENT; }
+void Machine::load_data_segment() {
+  regs_.ds = PROGRAM_DATA_SEGMENT;
+}
 
 void Machine::pop_all() {
   if (stack_.empty()) throw RunEnded(RunEnded::Reason::Fault, "stack underflow");
@@ -441,8 +448,12 @@ void Machine::bios_reset(const std::string& why) {
 
 using pc::Machine;
 
-uint8_t in_byte(uint16_t port) { return Machine::get().in(port); }
-void out_byte(uint16_t port, uint8_t value) { Machine::get().out(port, value); }
+uint8_t in_byte(uint16_t port) {
+  return Machine::get().in(port);
+}
+void out_byte(uint16_t port, uint8_t value) {
+  Machine::get().out(port, value);
+}
 
 static uint32_t to_linear(uint16_t segment, uint16_t offset) {
   return (uint32_t{segment} << 4) + offset;
@@ -467,9 +478,21 @@ void poke_word(uint16_t segment, uint16_t offset, uint16_t value) {
 void copy_to_memory(uint16_t segment, uint16_t offset, const void* data, uint16_t length) {
   Machine::get().copy_in(to_linear(segment, offset), data, length);
 }
-void software_interrupt(uint8_t n, Registers& regs) { Machine::get().interrupt(n, regs); }
-FarPtr code_address(InterruptHandler handler) { return Machine::get().code_address(handler); }
-void call_interrupt_handler(FarPtr handler) { Machine::get().call_far_interrupt(handler); }
-void push_all_registers() { Machine::get().push_all(); }
-void load_program_data_segment() { Machine::get().load_data_segment(); }
-void pop_all_registers() { Machine::get().pop_all(); }
+void software_interrupt(uint8_t n, Registers& regs) {
+  Machine::get().interrupt(n, regs);
+}
+FarPtr code_address(InterruptHandler handler) {
+  return Machine::get().code_address(handler);
+}
+void call_interrupt_handler(FarPtr handler) {
+  Machine::get().call_far_interrupt(handler);
+}
+void push_all_registers() {
+  Machine::get().push_all();
+}
+void load_program_data_segment() {
+  Machine::get().load_data_segment();
+}
+void pop_all_registers() {
+  Machine::get().pop_all();
+}

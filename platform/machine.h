@@ -25,15 +25,15 @@ constexpr int TEXT_BYTES = SCREEN_COLUMNS * SCREEN_ROWS * 2;
 
 // What the monitor shows in one frame.
 struct Frame {
-  int64_t number = 0;                        // frames since power-on
-  std::array<uint8_t, TEXT_BYTES> text{};    // character, attribute per cell
-  std::array<Rgb, 16> colors{};              // text colour -> palette register -> DAC
-  uint8_t cursor_column = 0;                 // 0-based
+  int64_t number = 0;                      // frames since power-on
+  std::array<uint8_t, TEXT_BYTES> text{};  // character, attribute per cell
+  std::array<Rgb, 16> colors{};            // text colour -> palette register -> DAC
+  uint8_t cursor_column = 0;               // 0-based
   uint8_t cursor_row = 0;
-  uint8_t cursor_start = 6;                  // scan lines of the cursor
+  uint8_t cursor_start = 6;  // scan lines of the cursor
   uint8_t cursor_end = 7;
-  bool cursor_enabled = true;                // false when the CRTC disables it
-  bool blink_enabled = true;                 // attribute bit 7 blinks (else bright background)
+  bool cursor_enabled = true;  // false when the CRTC disables it
+  bool blink_enabled = true;   // attribute bit 7 blinks (else bright background)
 };
 
 class Frontend {
@@ -141,7 +141,9 @@ class Machine {
   // Internal, used by the BIOS.
   void bios_reset(const std::string& why);
   void count_break() { ++break_count_; }
-  void log_bios_key(uint8_t scan, uint8_t s1, uint8_t s2) { bios_key_log_.push_back({scan, s1, s2}); }
+  void log_bios_key(uint8_t scan, uint8_t s1, uint8_t s2) {
+    bios_key_log_.push_back({scan, s1, s2});
+  }
 
  private:
   Machine() = default;
@@ -173,7 +175,7 @@ class Machine {
   int64_t host_origin_ = 0;
 
   // keyboard controller
-  uint8_t port60_ = 0;
+  uint8_t port60_ = 0x9C;  // the release of the Enter that started the program
   bool output_full_ = false;
   bool irq1_pending_ = false;
   bool irq1_in_service_ = false;

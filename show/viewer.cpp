@@ -30,7 +30,9 @@ int16_t bar_length(float bar_scale, int16_t position) {
   return static_cast<int16_t>(static_cast<double>(position) / static_cast<double>(bar_scale));
 }
 
-void draw_footer(const Cell* footer) { put_block(1, 22, IMAGE_COLUMNS, 25, footer); }
+void draw_footer(const Cell* footer) {
+  put_block(1, 22, IMAGE_COLUMNS, 25, footer);
+}
 
 void draw_position_bar(int16_t filled) {
   set_text_color(BAR_BRIGHT);
@@ -92,9 +94,9 @@ void show_document(const Cell* document, const Cell* footer, int16_t row_count) 
         }
         break;
       case SCAN_PGUP: {
-        const int16_t target =
-            position - WINDOW_ROWS > WINDOW_ROWS ? static_cast<int16_t>(position - WINDOW_ROWS)
-                                                 : WINDOW_ROWS;
+        const int16_t target = position - WINDOW_ROWS > WINDOW_ROWS
+                                   ? static_cast<int16_t>(position - WINDOW_ROWS)
+                                   : WINDOW_ROWS;
         for (int16_t p = position; p >= target; --p) {
           wait_vertical_retrace();
           draw_window(document, p);
@@ -117,9 +119,9 @@ void show_document(const Cell* document, const Cell* footer, int16_t row_count) 
         }
         break;
       case SCAN_PGDN: {
-        const int16_t target =
-            position + WINDOW_ROWS < row_count ? static_cast<int16_t>(position + WINDOW_ROWS)
-                                               : row_count;
+        const int16_t target = position + WINDOW_ROWS < row_count
+                                   ? static_cast<int16_t>(position + WINDOW_ROWS)
+                                   : row_count;
         for (int16_t p = position; p <= target; ++p) {
           wait_vertical_retrace();
           draw_window(document, p);

@@ -1,8 +1,9 @@
+#include "platform/console.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/console.h"
 #include "platform/headless.h"
 
 namespace {
@@ -23,6 +24,9 @@ struct WriteCase {
   int end_column, end_row;
   bool scrolled;  // the marker on row 1 moved up and away
 };
+void PrintTo(const WriteCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class WriteText : public testing::TestWithParam<WriteCase> {};
 
@@ -43,13 +47,12 @@ TEST_P(WriteText, MovesTheCursorAndScrollsAsTheConsoleDoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Console, WriteText,
-    testing::Values(
-        WriteCase{"line_feed_then_return", 1, 19, "abc\n\r", 1, 20, false},
-        WriteCase{"line_feed_keeps_column", 10, 5, "x\n", 11, 6, false},
-        WriteCase{"wraps_past_column_80", 79, 3, "abc", 2, 4, false},
-        WriteCase{"last_cell_scrolls_at_once", 80, 25, "z", 1, 25, true},
-        WriteCase{"line_feed_on_row_25_scrolls", 5, 25, "\n", 5, 25, true},
-        WriteCase{"return_only", 40, 7, "\r", 1, 7, false}),
+    testing::Values(WriteCase{"line_feed_then_return", 1, 19, "abc\n\r", 1, 20, false},
+                    WriteCase{"line_feed_keeps_column", 10, 5, "x\n", 11, 6, false},
+                    WriteCase{"wraps_past_column_80", 79, 3, "abc", 2, 4, false},
+                    WriteCase{"last_cell_scrolls_at_once", 80, 25, "z", 1, 25, true},
+                    WriteCase{"line_feed_on_row_25_scrolls", 5, 25, "\n", 5, 25, true},
+                    WriteCase{"return_only", 40, 7, "\r", 1, 7, false}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Console, ScrollBlanksTheNewRowInTextAttribute) {

@@ -65,9 +65,12 @@ TEST(Headless, AScriptThatEndsWhileTheProgramWaitsStopsTheRunAndNamesTheFrame) {
 TEST(Headless, ABusyProgramWithNothingMoreToComeIsStoppedToo) {
   pc::HeadlessOptions options;
   options.idle_limit_ns = 2'000'000'000;
-  const auto r = pc::run_headless(testing_pc::script("at 1 press Home"), [] {
-    for (;;) write_text("busy");
-  }, options);
+  const auto r = pc::run_headless(
+      testing_pc::script("at 1 press Home"),
+      [] {
+        for (;;) write_text("busy");
+      },
+      options);
   EXPECT_EQ(r.result.outcome, Machine::Outcome::ScriptEnded);
   EXPECT_NE(r.result.message.find("still running"), std::string::npos) << r.result.message;
 }

@@ -65,6 +65,9 @@ struct BiosCase {
   std::vector<uint16_t> buffer;  // keystrokes stored, oldest first
   uint8_t status1;
 };
+void PrintTo(const BiosCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class BiosKeyboard : public testing::TestWithParam<BiosCase> {};
 
@@ -111,8 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(BiosKeyboard, CtrlBreakRunsInterrupt1B) {
-  const auto r = pc::run_headless(script("at 1 press LCtrl wait 1 tap Break"),
-                                  [] { wait_retraces(10); });
+  const auto r =
+      pc::run_headless(script("at 1 press LCtrl wait 1 tap Break"), [] { wait_retraces(10); });
   ASSERT_EQ(r.result.outcome, Machine::Outcome::Returned);
   EXPECT_EQ(Machine::get().break_count(), 1);
 }
@@ -147,8 +150,8 @@ TEST(KeyboardDevice, AHeldKeyRepeatsItsMakeCode) {
   }
   const int64_t d = pc::Keyboard::TYPEMATIC_DELAY_NS, p = pc::Keyboard::TYPEMATIC_PERIOD_NS;
   const std::vector<std::pair<int64_t, uint8_t>> expected = {
-      {0, 0xE0},          {0, 0x50},          {d, 0xE0},          {d, 0x50},
-      {d + p, 0xE0},      {d + p, 0x50},      {d + 2 * p, 0xE0},  {d + 2 * p, 0x50},
+      {0, 0xE0},           {0, 0x50},          {d, 0xE0},         {d, 0x50},
+      {d + p, 0xE0},       {d + p, 0x50},      {d + 2 * p, 0xE0}, {d + 2 * p, 0x50},
       {700'000'000, 0xE0}, {700'000'000, 0xD0}};
   EXPECT_EQ(out, expected);
 }

@@ -79,7 +79,7 @@ TEST(AttributeController, ColoursResolveThroughItsPaletteRegisters) {
     for (uint8_t v : {10, 20, 30}) out_byte(0x3C9, v);
     EXPECT_EQ(vga.text_color(6), (Rgb{10, 20, 30}));
     EXPECT_EQ(vga.dac()[6], (Rgb{42, 42, 0}));  // untouched: colour 6 is not DAC 6
-    (void)in_byte(0x3DA);                        // resets the index/data flip-flop
+    (void)in_byte(0x3DA);                       // resets the index/data flip-flop
     out_byte(0x3C0, 0x06);
     out_byte(0x3C0, 0x06);
     EXPECT_EQ(vga.text_color(6), (Rgb{42, 42, 0}));
