@@ -19,6 +19,8 @@ constexpr int64_t COPY_COST_PER_BYTE = 50;
 constexpr int64_t INTERRUPT_COST = 5'000;
 // How far the program may run ahead of the host clock before it is made to wait.
 constexpr int64_t REAL_TIME_SLACK = 1'000'000;
+// How far the program may fall behind the host clock and still catch up.
+constexpr int64_t MAX_LAG = 250'000'000;
 
 constexpr uint16_t PROGRAM_CODE_SEGMENT = 0x1000;
 constexpr uint16_t PROGRAM_DATA_SEGMENT = 0x1800;
@@ -201,7 +203,13 @@ void Machine::host_wait(int64_t deadline) {
 void Machine::tick(int64_t cost) {
   int64_t target = t_ + cost;
   if (options_.mode == TimeMode::Real) {
-    const int64_t h = host_ns() - host_origin_;
+    int64_t h = host_ns() - host_origin_;
+    if (h - t_ > MAX_LAG) {
+      // Stopped or starved far longer than a few frames: the time lost is
+      // gone, as for a PC that was switched off, rather than played fast.
+      host_origin_ += h - t_ - MAX_LAG;
+      h = t_ + MAX_LAG;
+    }
     if (h > target) {
       // Behind the host: catch up, but one edge at a time, so a poll sees
       // every retrace and every key the host was late for.

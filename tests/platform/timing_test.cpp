@@ -57,6 +57,27 @@ TEST(Retrace, RealTimeLosesNoFrameWhenTheHostIsLate) {
   for (size_t i = 1; i < frames.size(); ++i) EXPECT_EQ(frames[i], frames[i - 1] + 1);
 }
 
+TEST(Retrace, ALongStopIsSkippedNotPlayedFast) {
+  pc::BootOptions options;
+  options.mode = pc::TimeMode::Real;
+  Machine& m = Machine::boot(options);
+  int frames_after_stop = 0;
+  m.run([&] {
+    wait_retraces(1);
+    const timespec stop{0, 700'000'000};  // 49 frames
+    nanosleep(&stop, nullptr);
+    const int64_t until = Machine::host_ns() + 100'000'000;
+    while (Machine::host_ns() < until) {
+      wait_retraces(1);
+      ++frames_after_stop;
+    }
+  });
+  // About a quarter of a second is caught up (17 frames) and 100 ms run on
+  // (7); the rest of the stop is not played.
+  EXPECT_GE(frames_after_stop, 20);
+  EXPECT_LE(frames_after_stop, 30);
+}
+
 TEST(Retrace, FrameTimesFollowTheModeThreeRate) {
   EXPECT_EQ(pc::frame_start_ns(0), 0);
   EXPECT_EQ(pc::frame_start_ns(70'086), 1'000'000'000'000);  // 70,086 frames in 1000 s
