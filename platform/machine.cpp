@@ -44,13 +44,16 @@ int64_t frame_at_ns(int64_t t) {
   return f;
 }
 
-void Frontend::wait(int64_t deadline_ns) {
-  const int64_t now = Machine::host_ns();
-  if (deadline_ns <= now) return;
-  timespec ts{static_cast<time_t>(deadline_ns / 1'000'000'000),
-              static_cast<long>(deadline_ns % 1'000'000'000)};
+namespace {
+void sleep_until_host(int64_t deadline_ns) {
+  if (deadline_ns <= Machine::host_ns()) return;
+  const timespec ts{static_cast<time_t>(deadline_ns / 1'000'000'000),
+                    static_cast<long>(deadline_ns % 1'000'000'000)};
   clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
 }
+}  // namespace
+
+void Frontend::wait(int64_t deadline_ns) { sleep_until_host(deadline_ns); }
 
 int64_t Machine::host_ns() {
   timespec ts{};
@@ -190,13 +193,10 @@ void Machine::advance_to(int64_t target) {
 }
 
 void Machine::host_wait(int64_t deadline) {
-  const int64_t host_deadline = host_origin_ + deadline;
   if (options_.frontend != nullptr) {
-    options_.frontend->wait(host_deadline);
+    options_.frontend->wait(host_origin_ + deadline);
   } else {
-    timespec ts{static_cast<time_t>(host_deadline / 1'000'000'000),
-                static_cast<long>(host_deadline % 1'000'000'000)};
-    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+    sleep_until_host(host_origin_ + deadline);
   }
 }
 
@@ -263,7 +263,7 @@ void Machine::wait_for_change(uint16_t port) {
   uint8_t b = 0;
   if (!keyboard_.peek(bt, b) || bt > next_frame) {
     host_wait(next_frame);
-    options_.frontend ? options_.frontend->poll() : void();
+    if (options_.frontend != nullptr) options_.frontend->poll();
   }
   const int64_t h = host_ns() - host_origin_;
   int64_t target = std::min(std::max(h, t_), next_frame);
