@@ -143,6 +143,20 @@ TEST(ImageSource, WriterRoundTripsEveryCodeAndColour) {
   EXPECT_EQ(image_source::write(*back.image), text);
 }
 
+// Cells that come from elsewhere (an imported dump) get the same checks.
+TEST(ImageSource, CheckFindsFaultsInCellsBuiltElsewhere) {
+  image_source::Image image{Kind::document_1,
+                            std::vector<Cell>(DOCUMENT_1_ROWS * 80, Cell{' ', 0x07})};
+  EXPECT_EQ(image_source::check(image, "d.bin"), "");
+  image.cells[4 * 80 + 9].attribute = 0x8F;
+  EXPECT_EQ(image_source::check(image, "d.bin"),
+            "d.bin: row 5, column 10: attribute 8Fh sets bit 7 (blink)");
+  image.cells[4 * 80 + 9].attribute = 0x0F;
+  image.cells[88 * 80 + 79].character = 0x01;
+  EXPECT_EQ(image_source::check(image, "d.bin"),
+            "d.bin: row 89, column 80: column 80 must be blank, found '\u263A' in 07h");
+}
+
 std::string read(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
