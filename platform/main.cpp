@@ -10,6 +10,7 @@
 
 #include "platform/frontends.h"
 #include "platform/headless.h"
+#include "platform/raster/png.h"
 #include "show/show.h"
 
 namespace {
@@ -42,8 +43,9 @@ int exit_status(pc::Machine::Outcome outcome) {
 
 int run_headless_cli(int argc, char** argv, int first) {
   std::string script;
-  bool have_script = false, attributes = false;
-  long long frame = -1;
+  bool have_script = false, attributes = false, aspect = false;
+  long long frame = -1, scale = 1;
+  const char* png = nullptr;
   for (int i = first; i < argc; ++i) {
     const std::string arg = argv[i];
     const auto value = [&](const char* name) -> const char* {
@@ -76,6 +78,16 @@ int run_headless_cli(int argc, char** argv, int first) {
       if (!n || *end != '\0' || frame < 0) return usage_error("--frame needs a frame number");
     } else if (arg == "--attributes") {
       attributes = true;
+    } else if (arg == "--png") {
+      png = value("--png");
+      if (!png) return usage_error("--png needs a file");
+    } else if (arg == "--scale") {
+      const char* n = value("--scale");
+      char* end = nullptr;
+      scale = n ? std::strtoll(n, &end, 10) : 0;
+      if (!n || *end != '\0' || scale < 1 || scale > 8) return usage_error("--scale needs 1 to 8");
+    } else if (arg == "--aspect") {
+      aspect = true;
     } else {
       return usage_error("unknown option '" + arg + "' for --headless");
     }
@@ -86,15 +98,33 @@ int run_headless_cli(int argc, char** argv, int first) {
   if (!pc::parse_script(script, actions, error)) return usage_error("key script, " + error);
   const pc::HeadlessResult run = pc::run_headless(actions, the_program);
   const pc::Frame* shown = &run.final;
+  pc::Frame after_return;
   if (frame >= 0) {
     shown = nullptr;
     for (const pc::Frame& f : run.frames) {
       if (f.number == frame) shown = &f;
     }
+    // Once the program has returned, the screen it left stays (and its cursor blinks on).
+    if (!shown && run.result.outcome == pc::Machine::Outcome::Returned &&
+        frame >= run.final.number) {
+      after_return = run.final;
+      after_return.number = frame;
+      shown = &after_return;
+    }
     if (!shown) return usage_error("the run has no frame " + std::to_string(frame));
   }
-  std::fputs(pc::screen_text(*shown).c_str(), stdout);
-  if (attributes) std::fputs(pc::screen_attributes(*shown).c_str(), stdout);
+  if (png) {
+    std::string png_error;
+    const raster::Picture picture =
+        raster::scale(raster::rasterise(*shown), static_cast<int>(scale), aspect);
+    if (!raster::write_png(png, picture, png_error)) {
+      std::fprintf(stderr, "vantrel3: %s\n", png_error.c_str());
+      return 1;
+    }
+  } else {
+    std::fputs(pc::screen_text(*shown).c_str(), stdout);
+    if (attributes) std::fputs(pc::screen_attributes(*shown).c_str(), stdout);
+  }
   if (run.result.outcome != pc::Machine::Outcome::Returned) {
     std::fprintf(stderr, "vantrel3: %s\n", run.result.message.c_str());
   }
