@@ -31,13 +31,12 @@ bool KeyHold::is_motion_key(pc::Key key) {
 }
 
 int64_t KeyHold::first_hold_ns() const {
-  if (!motion_) return TAP_NS;
   // Past the repeat delay, with room for a late repeat over a slow link.
   return delay_ + std::max<int64_t>(60 * MS, delay_ / 8);
 }
 
 int64_t KeyHold::repeat_hold_ns() const {
-  return std::max(interval_ + std::max<int64_t>(30 * MS, interval_ / 2), motion_ ? 0 : TAP_NS);
+  return interval_ + std::max<int64_t>(30 * MS, interval_ / 2);
 }
 
 void KeyHold::press(pc::Key key, int64_t now, std::vector<KeyChange>& out) {
@@ -61,7 +60,7 @@ void KeyHold::press(pc::Key key, int64_t now, std::vector<KeyChange>& out) {
     }
     ++repeats_;
     last_ = now;
-    deadline_ = now + repeat_hold_ns();
+    deadline_ = now + (motion_ ? repeat_hold_ns() : std::max(repeat_hold_ns(), TAP_NS));
     out.push_back({key, true});
     return;
   }
@@ -78,7 +77,7 @@ void KeyHold::press(pc::Key key, int64_t now, std::vector<KeyChange>& out) {
   motion_ = is_motion_key(key);
   pressed_at_ = last_ = now;
   repeats_ = 0;
-  deadline_ = now + first_hold_ns();
+  deadline_ = now + (motion_ ? first_hold_ns() : TAP_NS);
   out.push_back({key, true});
 }
 

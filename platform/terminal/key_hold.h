@@ -32,7 +32,7 @@ class KeyHold {
   // What has been learnt of the terminal's repeat.
   int64_t delay_ns() const { return delay_; }
   int64_t interval_ns() const { return interval_; }
-  // How long a key stays down after its press, and after a repeat.
+  // How long a motion key stays down after its press, and after a repeat.
   int64_t first_hold_ns() const;
   int64_t repeat_hold_ns() const;
 

@@ -231,11 +231,9 @@ void Renderer::scroll(const Screen& next, std::string& out) {
   out += "\x1b[";
   append_number(out, (best_k > 0 ? bottom : top) + 1);
   out += 'H';
-  for (int i = 0; i < n; ++i)
-    out += best_k > 0 ? "\x1b"
-                        "D"
-                      : "\x1b"
-                        "M";
+  // IND at the bottom margin moves the region up, RI at the top moves it down.
+  const char* step = best_k > 0 ? "\033D" : "\033M";
+  for (int i = 0; i < n; ++i) out += step;
   out += "\x1b[r";
   row_ = col_ = -1;
   Screen moved = shown_;

@@ -1,0 +1,126 @@
+// Made-up releases for terminals that only tell presses: when each make and
+// break code goes out, over presses timed as a terminal's repeat sends them.
+#include "platform/terminal/key_hold.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/keys.h"
+
+namespace {
+
+using vt::KeyChange;
+using vt::KeyHold;
+
+constexpr int64_t MS = 1'000'000;
+
+struct Press {
+  int64_t ms;
+  const char* key;
+};
+
+// Presses in, "time:+Key" / "time:-Key" out (ms), the break codes at the
+// time they fall due.
+std::string run(KeyHold& h, const std::vector<Press>& presses, int64_t end_ms = 10'000) {
+  std::string s;
+  std::vector<KeyChange> out;
+  const auto note = [&](int64_t t) {
+    for (const KeyChange& c : out) {
+      s += (s.empty() ? "" : " ") + std::to_string(t / MS) + ":" + (c.down ? "+" : "-") +
+           pc::key_name(c.key);
+    }
+    out.clear();
+  };
+  const auto settle = [&](int64_t t) {
+    while (h.deadline() <= t) {
+      const int64_t d = h.deadline();
+      h.expire(d, out);
+      note(d);
+    }
+  };
+  for (const Press& p : presses) {
+    settle(p.ms * MS);
+    pc::Key k{};
+    pc::find_key(p.key, k);
+    h.press(k, p.ms * MS, out);
+    note(p.ms * MS);
+  }
+  settle(end_ms * MS);
+  return s;
+}
+
+// A terminal's repeat: the press, then after `delay` one every `interval`
+// until `until`.
+std::vector<Press> held(const char* key, int64_t from, int64_t delay, int64_t interval,
+                        int64_t until) {
+  std::vector<Press> p{{from, key}};
+  for (int64_t t = from + delay; t <= until; t += interval) p.push_back({t, key});
+  return p;
+}
+
+std::string makes_and_breaks_only(const std::string& s) {
+  // Repeats' make codes are many; the first make and the break tell the hold.
+  std::string out;
+  size_t i = 0;
+  std::string last_sign;
+  while (i < s.size()) {
+    size_t j = s.find(' ', i);
+    if (j == std::string::npos) j = s.size();
+    const std::string tok = s.substr(i, j - i);
+    const std::string sign = tok.substr(tok.find(':') + 1);
+    if (sign != last_sign) out += (out.empty() ? "" : " ") + tok;
+    last_sign = sign;
+    i = j + 1;
+  }
+  return out;
+}
+
+TEST(KeyHold, TapOfACursorKeyIsDownUntilTheRepeatWouldHaveCome) {
+  KeyHold h;
+  const int64_t hold = h.first_hold_ns() / MS;
+  EXPECT_GT(hold * MS, KeyHold::DEFAULT_DELAY_NS);
+  EXPECT_EQ(run(h, {{0, "Down"}}), "0:+Down " + std::to_string(hold) + ":-Down");
+}
+
+TEST(KeyHold, HeldKeyStaysDownThroughTheRepeatDelay) {
+  KeyHold h;
+  // 500 ms delay, 30 repeats a second: one make, no break until the end.
+  const std::string s = run(h, held("Down", 0, 500, 33, 2000));
+  EXPECT_EQ(makes_and_breaks_only(s), "0:+Down " + std::to_string(1985 + 33 + 30) + ":-Down") << s;
+}
+
+TEST(KeyHold, LearnsAShorterRepeatDelay) {
+  KeyHold h;
+  run(h, held("Up", 0, 250, 30, 1000));
+  EXPECT_EQ(h.delay_ns(), 250 * MS);
+  // A tap now lasts just past 250 ms.
+  const std::string s = run(h, {{5000, "Up"}}, 20'000);
+  EXPECT_EQ(s, "5000:+Up " + std::to_string(5000 + h.first_hold_ns() / MS) + ":-Up");
+  EXPECT_LT(h.first_hold_ns(), 350 * MS);
+}
+
+TEST(KeyHold, LearnsALongerRepeatDelayFromOneStutter) {
+  KeyHold h;
+  // 660 ms delay: the guess lets go before the first repeat...
+  const std::string first = makes_and_breaks_only(run(h, held("PgDn", 0, 660, 40, 900)));
+  EXPECT_EQ(first, "0:+PgDn 562:-PgDn 660:+PgDn 970:-PgDn");
+  EXPECT_EQ(h.delay_ns(), 660 * MS);
+  // ...and the next hold has no gap.
+  const std::string second = makes_and_breaks_only(run(h, held("PgDn", 5000, 660, 40, 6000)));
+  EXPECT_EQ(second, "5000:+PgDn " + std::to_string(5980 + 40 + 30) + ":-PgDn") << second;
+}
+
+TEST(KeyHold, StrokeKeysAreShortAndRepeatAsTyped) {
+  KeyHold h;
+  EXPECT_EQ(run(h, {{0, "Esc"}}), "0:+Esc 100:-Esc");
+  EXPECT_EQ(run(h, {{1000, "Enter"}, {1050, "Enter"}}), "1000:+Enter 1050:+Enter 1150:-Enter");
+}
+
+TEST(KeyHold, AnotherKeyLetsTheHeldOneGo) {
+  KeyHold h;
+  EXPECT_EQ(run(h, {{0, "Down"}, {200, "Esc"}}), "0:+Down 200:-Down 200:+Esc 300:-Esc");
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// An independent terminal for the renderer's output: libvterm's screen, with
+// OSC 4 colour settings applied to its palette.
+#pragma once
+
+#include <vterm.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/cp437.h"
+#include "platform/machine.h"
+#include "platform/terminal/renderer.h"
+
+namespace vt_test {
+
+class Model {
+ public:
+  Model(int rows, int cols) : rows_(rows), cols_(cols), vt_(vterm_new(rows, cols)) {
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    state_ = vterm_obtain_state(vt_);
+    callbacks_.settermprop = &Model::settermprop;
+    vterm_screen_set_callbacks(screen_, &callbacks_, this);
+    fallbacks_.osc = &Model::osc;
+    vterm_screen_set_unrecognised_fallbacks(screen_, &fallbacks_, this);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~Model() { vterm_free(vt_); }
+  Model(const Model&) = delete;
+  Model& operator=(const Model&) = delete;
+
+  void write(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+  void resize(int rows, int cols) {
+    rows_ = rows;
+    cols_ = cols;
+    vterm_set_size(vt_, rows, cols);
+  }
+
+  // The first few cells that differ from what `f` shows, or "" when none.
+  std::string differences(const pc::Frame& f, vt::ColorDepth depth, bool palette) const {
+    std::string out;
+    int count = 0;
+    const bool hide_blink = f.blink_enabled && !vt::Renderer::blink_visible(f.number);
+    for (int r = 0; r < rows_; ++r) {
+      for (int c = 0; c < cols_; ++c) {
+        VTermScreenCell cell;
+        vterm_screen_get_cell(screen_, VTermPos{r, c}, &cell);
+        const char32_t got = cell.chars[0] == 0 ? U' ' : cell.chars[0];
+        if (r >= pc::SCREEN_ROWS || c >= pc::SCREEN_COLUMNS) {
+          if (got != U' ' && count++ < 5) out += at(r, c) + "text outside the screen\n";
+          continue;
+        }
+        const uint8_t ch = f.text[(r * 80 + c) * 2];
+        const uint8_t attr = f.text[(r * 80 + c) * 2 + 1];
+        const bool blank = ch == 0 || ch == 0x20 || ch == 0xFF || (hide_blink && (attr & 0x80));
+        const char32_t want = blank ? U' ' : cp437::to_unicode[ch];
+        const int bg = f.blink_enabled ? (attr >> 4) & 7 : attr >> 4;
+        std::string why;
+        if (got != want) why += "char U+" + hex(got) + " not U+" + hex(want) + " ";
+        if (!same_color(cell.bg, f.colors[bg], bg, depth, palette)) why += "background ";
+        if (!blank && !same_color(cell.fg, f.colors[attr & 15], attr & 15, depth, palette)) {
+          why += "foreground ";
+        }
+        if (!why.empty() && count++ < 5) out += at(r, c) + why + "\n";
+      }
+    }
+    return out;
+  }
+
+  bool cursor_visible() const { return cursor_visible_; }
+  int cursor_shape() const { return cursor_shape_; }
+  VTermPos cursor() const {
+    VTermPos p;
+    vterm_state_get_cursorpos(state_, &p);
+    return p;
+  }
+
+ private:
+  static std::string hex(uint32_t v) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%04X", v);
+    return b;
+  }
+  static std::string at(int r, int c) {
+    return "row " + std::to_string(r + 1) + " column " + std::to_string(c + 1) + ": ";
+  }
+  bool same_color(VTermColor got, pc::Rgb want, int text_color, vt::ColorDepth depth,
+                  bool palette) const {
+    // Indexed colours by their index: this model's 256 colours are not
+    // xterm's, which the renderer's choice is made for.
+    if (!palette && depth == vt::ColorDepth::Basic16) {
+      return VTERM_COLOR_IS_INDEXED(&got) && got.indexed.idx == vt::nearest_16(want);
+    }
+    if (!palette && depth == vt::ColorDepth::Indexed256) {
+      return VTERM_COLOR_IS_INDEXED(&got) && got.indexed.idx == vt::nearest_256(want);
+    }
+    if (palette &&
+        !(VTERM_COLOR_IS_INDEXED(&got) && got.indexed.idx == vt::ansi_index(text_color))) {
+      return false;
+    }
+    vterm_screen_convert_color_to_rgb(screen_, &got);
+    const int r = vt::to_8bit(want.r), g = vt::to_8bit(want.g), b = vt::to_8bit(want.b);
+    return got.rgb.red == r && got.rgb.green == g && got.rgb.blue == b;
+  }
+
+  static int settermprop(VTermProp prop, VTermValue* val, void* user) {
+    Model* m = static_cast<Model*>(user);
+    if (prop == VTERM_PROP_CURSORVISIBLE) m->cursor_visible_ = val->boolean;
+    if (prop == VTERM_PROP_CURSORSHAPE) m->cursor_shape_ = val->number;
+    return 1;
+  }
+  // 4;index;rgb:rr/gg/bb
+  static int osc(const char* command, size_t len, void* user) {
+    Model* m = static_cast<Model*>(user);
+    const std::string s(command, len);
+    int index = 0;
+    unsigned r = 0, g = 0, b = 0;
+    if (std::sscanf(s.c_str(), "4;%d;rgb:%x/%x/%x", &index, &r, &g, &b) != 4) return 0;
+    VTermColor col;
+    vterm_color_rgb(&col, static_cast<uint8_t>(r), static_cast<uint8_t>(g),
+                    static_cast<uint8_t>(b));
+    vterm_state_set_palette_color(m->state_, index, &col);
+    return 1;
+  }
+
+  int rows_, cols_;
+  VTerm* vt_;
+  VTermScreen* screen_ = nullptr;
+  VTermState* state_ = nullptr;
+  VTermScreenCallbacks callbacks_{};
+  VTermParserCallbacks fallbacks_{};
+  bool cursor_visible_ = true;
+  int cursor_shape_ = VTERM_PROP_CURSORSHAPE_BLOCK;
+};
+
+}  // namespace vt_test
