@@ -277,32 +277,70 @@ bin_text::Credits credits() {
   return {"vantrel developers", "vantrel#3", VANTREL_ART_DATE};
 }
 
-std::string write_file(const std::string& path, std::string_view bytes) {
-  const auto fail = [&](int error_number) {
+std::string write_file_with(const std::string& path,
+                            const std::function<std::string(const std::string&)>& fill) {
+  const auto fault = [&](int error_number) {
     return "cannot write " + path + ": " + std::strerror(error_number);
   };
   std::string temporary = path + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) return fail(errno);
-  // mkstemp makes the file private; give it the mode any new file gets.
-  const mode_t mask = umask(0);
-  umask(mask);
-  int error_number = 0;
-  if (fchmod(fd, 0666 & ~mask) != 0) error_number = errno;
-  for (size_t done = 0; !error_number && done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+  const int made = mkstemp(temporary.data());
+  if (made < 0) return fault(errno);
+  close(made);
+  std::string error = fill(temporary);
+  // The writer names the file it was given; the person knows only theirs.
+  for (size_t at; (at = error.find(temporary)) != std::string::npos;) {
+    error.replace(at, temporary.size(), path);
+  }
+  if (error.empty()) {
+    // mkstemp makes the file private; give it the mode any new file gets.
+    const mode_t mask = umask(0);
+    umask(mask);
+    int error_number = 0;
+    const int fd = open(temporary.c_str(), O_RDONLY);
+    if (fd < 0 || fchmod(fd, 0666 & ~mask) != 0 || fsync(fd) != 0) error_number = errno;
+    if (fd >= 0) close(fd);
+    if (!error_number && std::rename(temporary.c_str(), path.c_str()) != 0) error_number = errno;
+    if (error_number) error = fault(error_number);
+  }
+  if (!error.empty()) unlink(temporary.c_str());
+  return error;
+}
+
+std::string write_file(const std::string& path, std::string_view bytes) {
+  return write_file_with(path, [&](const std::string& temporary) -> std::string {
+    const int fd = open(temporary.c_str(), O_WRONLY | O_TRUNC);
+    int error_number = fd < 0 ? errno : 0;
+    for (size_t done = 0; !error_number && done < bytes.size();) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno != EINTR) error_number = errno;
+      if (n > 0) done += static_cast<size_t>(n);
+    }
+    if (fd >= 0 && close(fd) != 0 && !error_number) error_number = errno;
+    if (!error_number) return {};
+    return "cannot write " + path + ": " + std::strerror(error_number);
+  });
+}
+
+std::optional<std::string> read_file(const std::string& path, std::string& error) {
+  const bool standard_input = path == "-";
+  const int fd = standard_input ? 0 : open(path.c_str(), O_RDONLY);
+  std::string bytes;
+  int error_number = fd < 0 ? errno : 0;
+  char buffer[1 << 16];
+  while (!error_number) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) error_number = errno;
-    if (n > 0) done += static_cast<size_t>(n);
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
   }
-  if (!error_number && fsync(fd) != 0) error_number = errno;
-  if (close(fd) != 0 && !error_number) error_number = errno;
-  if (!error_number && std::rename(temporary.c_str(), path.c_str()) != 0) error_number = errno;
+  if (!standard_input && fd >= 0) close(fd);
   if (error_number) {
-    unlink(temporary.c_str());
-    return fail(error_number);
+    error = "cannot read " + std::string(standard_input ? "standard input" : path) + ": " +
+            std::strerror(error_number);
+    return std::nullopt;
   }
-  return {};
+  return bytes;
 }
 
 }  // namespace cli

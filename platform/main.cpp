@@ -1,17 +1,20 @@
 // vantrel3: boots the stand-in PC and runs the issue on it, in this terminal,
-// in a window, or headless from a key script.
+// in a window, or headless from a key script; and trades its pictures with
+// text-art editors as BinaryText.
+#include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
+#include <vector>
 
+#include "images/screen_image.h"
+#include "platform/cli.h"
 #include "platform/frontends.h"
 #include "platform/headless.h"
 #include "platform/raster/png.h"
 #include "show/show.h"
+#include "tools/bin_text.h"
+#include "tools/image_source.h"
 
 namespace {
 
@@ -23,6 +26,11 @@ void the_program() {
 int usage_error(const std::string& what) {
   std::fprintf(stderr, "vantrel3: %s (see vantrel3 --help)\n", what.c_str());
   return 2;
+}
+
+int file_error(const std::string& what) {
+  std::fprintf(stderr, "vantrel3: %s\n", what.c_str());
+  return 1;
 }
 
 int exit_status(pc::Machine::Outcome outcome) {
@@ -41,65 +49,22 @@ int exit_status(pc::Machine::Outcome outcome) {
   return 1;
 }
 
-int run_headless_cli(int argc, char** argv, int first) {
+int run_headless(const cli::Command& command) {
   std::string script;
-  bool have_script = false, attributes = false, aspect = false;
-  long long frame = -1, scale = 1;
-  const char* png = nullptr;
-  for (int i = first; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const auto value = [&](const char* name) -> const char* {
-      if (i + 1 >= argc) return nullptr;
-      (void)name;
-      return argv[++i];
-    };
-    if (arg == "--script") {
-      const char* path = value("--script");
-      if (!path) return usage_error("--script needs a file (or - for standard input)");
-      std::stringstream text;
-      if (std::strcmp(path, "-") == 0) {
-        text << std::cin.rdbuf();
-      } else {
-        std::ifstream in(path);
-        if (!in) return usage_error(std::string("cannot read the script ") + path);
-        text << in.rdbuf();
-      }
-      script += text.str() + "\n";
-      have_script = true;
-    } else if (arg == "--keys") {
-      const char* keys = value("--keys");
-      if (!keys) return usage_error("--keys needs a script");
-      script += std::string(keys) + "\n";
-      have_script = true;
-    } else if (arg == "--frame") {
-      const char* n = value("--frame");
-      char* end = nullptr;
-      frame = n ? std::strtoll(n, &end, 10) : -1;
-      if (!n || *end != '\0' || frame < 0) return usage_error("--frame needs a frame number");
-    } else if (arg == "--attributes") {
-      attributes = true;
-    } else if (arg == "--png") {
-      png = value("--png");
-      if (!png) return usage_error("--png needs a file");
-    } else if (arg == "--scale") {
-      const char* n = value("--scale");
-      char* end = nullptr;
-      scale = n ? std::strtoll(n, &end, 10) : 0;
-      if (!n || *end != '\0' || scale < 1 || scale > 8) return usage_error("--scale needs 1 to 8");
-    } else if (arg == "--aspect") {
-      aspect = true;
-    } else {
-      return usage_error("unknown option '" + arg + "' for --headless");
-    }
+  for (const cli::ScriptPart& part : command.script) {
+    std::string error;
+    const auto text = part.from_file ? cli::read_file(part.text, error) : part.text;
+    if (!text) return file_error(error + " (the key script)");
+    script += *text + "\n";
   }
-  (void)have_script;
   std::vector<pc::ScriptAction> actions;
   std::string error;
   if (!pc::parse_script(script, actions, error)) return usage_error("key script, " + error);
   const pc::HeadlessResult run = pc::run_headless(actions, the_program);
   const pc::Frame* shown = &run.final;
   pc::Frame after_return;
-  if (frame >= 0) {
+  if (command.frame) {
+    const int64_t frame = *command.frame;
     shown = nullptr;
     for (const pc::Frame& f : run.frames) {
       if (f.number == frame) shown = &f;
@@ -113,17 +78,29 @@ int run_headless_cli(int argc, char** argv, int first) {
     }
     if (!shown) return usage_error("the run has no frame " + std::to_string(frame));
   }
-  if (png) {
-    std::string png_error;
+  if (!command.png.empty()) {
     const raster::Picture picture =
-        raster::scale(raster::rasterise(*shown), static_cast<int>(scale), aspect);
-    if (!raster::write_png(png, picture, png_error)) {
-      std::fprintf(stderr, "vantrel3: %s\n", png_error.c_str());
-      return 1;
+        raster::scale(raster::rasterise(*shown), command.scale, command.aspect);
+    const std::string fault = cli::write_file_with(command.png, [&](const std::string& temporary) {
+      std::string png_error;
+      raster::write_png(temporary, picture, png_error);
+      return png_error;
+    });
+    if (!fault.empty()) return file_error(fault);
+  }
+  if (!command.bin.empty()) {
+    std::vector<Cell> cells(shown->text.size() / sizeof(Cell));
+    std::memcpy(cells.data(), shown->text.data(), shown->text.size());
+    const std::string bytes =
+        bin_text::write(cells.data(), cells.size(), "frame " + std::to_string(shown->number),
+                        cli::credits(), !shown->blink_enabled);
+    if (const std::string fault = cli::write_file(command.bin, bytes); !fault.empty()) {
+      return file_error(fault);
     }
-  } else {
+  }
+  if (command.png.empty() && command.bin.empty()) {
     std::fputs(pc::screen_text(*shown).c_str(), stdout);
-    if (attributes) std::fputs(pc::screen_attributes(*shown).c_str(), stdout);
+    if (command.attributes) std::fputs(pc::screen_attributes(*shown).c_str(), stdout);
   }
   if (run.result.outcome != pc::Machine::Outcome::Returned) {
     std::fprintf(stderr, "vantrel3: %s\n", run.result.message.c_str());
@@ -131,14 +108,57 @@ int run_headless_cli(int argc, char** argv, int first) {
   return exit_status(run.result.outcome);
 }
 
+// The built images, in the order of image_source::Kind.
+const std::array<ScreenImage, image_source::KIND_COUNT> kImages = {
+    footer_image, title_image, document_1, document_2, document_3, end_image};
+
+int export_bin(const cli::Command& command) {
+  const ScreenImage cells = kImages[static_cast<size_t>(command.image)];
+  const size_t count = static_cast<size_t>(image_source::rows_of(command.image)) * IMAGE_COLUMNS;
+  const std::string bytes =
+      bin_text::write(cells, count, image_source::kind_name(command.image), cli::credits());
+  if (const std::string fault = cli::write_file(command.output, bytes); !fault.empty()) {
+    return file_error(fault);
+  }
+  return 0;
+}
+
+int import_bin(const cli::Command& command) {
+  std::string error;
+  const auto bytes = cli::read_file(command.input, error);
+  if (!bytes) return file_error(error);
+  const bin_text::ImportResult imported = bin_text::import(*bytes, command.image, command.input);
+  if (!imported.image) return file_error(imported.error);
+  const std::string text = image_source::write(*imported.image);
+  if (const std::string fault = cli::write_file(command.output, text); !fault.empty()) {
+    return file_error(fault);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && std::strcmp(argv[1], "--headless") == 0) return run_headless_cli(argc, argv, 2);
-  if (argc >= 2 && std::strcmp(argv[1], "--window") == 0) {
-    if (argc > 2) return usage_error(std::string("unknown option '") + argv[2] + "'");
-    return run_in_window(the_program);
+  const cli::ParseResult parsed = cli::parse(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed.command) return usage_error(parsed.error);
+  const cli::Command& command = *parsed.command;
+  switch (command.mode) {
+    case cli::Mode::help:
+      std::fputs(cli::help_text().c_str(), stdout);
+      return 0;
+    case cli::Mode::version:
+      std::fputs(cli::version_text().c_str(), stdout);
+      return 0;
+    case cli::Mode::terminal:
+      return run_in_terminal(the_program);
+    case cli::Mode::window:
+      return run_in_window(the_program);
+    case cli::Mode::headless:
+      return run_headless(command);
+    case cli::Mode::export_bin:
+      return export_bin(command);
+    case cli::Mode::import_bin:
+      return import_bin(command);
   }
-  if (argc >= 2) return usage_error(std::string("unknown option '") + argv[1] + "'");
-  return run_in_terminal(the_program);
+  return 1;
 }

@@ -81,7 +81,8 @@ std::optional<Sauce> decode(const uint8_t* record) {
   return sauce;
 }
 
-std::string write(const Cell* cells, size_t count, std::string_view title, const Credits& credits) {
+std::string write(const Cell* cells, size_t count, std::string_view title, const Credits& credits,
+                  bool ice_colours) {
   std::string out(reinterpret_cast<const char*>(cells), count * sizeof(Cell));
   Sauce sauce;
   sauce.title = title;
@@ -89,6 +90,7 @@ std::string write(const Cell* cells, size_t count, std::string_view title, const
   sauce.group = credits.group;
   sauce.date = credits.date;
   sauce.file_size = static_cast<uint32_t>(out.size());
+  if (ice_colours) sauce.flags |= 1;
   const auto record = encode(sauce);
   out += static_cast<char>(kEndOfFile);
   out.append(reinterpret_cast<const char*>(record.data()), record.size());

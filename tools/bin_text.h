@@ -51,8 +51,10 @@ struct Credits {
   std::string date;  // YYYYMMDD
 };
 
-// A .bin of `count` cells (a whole number of rows) described as `title`.
-std::string write(const Cell* cells, size_t count, std::string_view title, const Credits& credits);
+// A .bin of `count` cells (a whole number of rows) described as `title`;
+// with `ice_colours`, bit 7 of an attribute is a bright background, not blink.
+std::string write(const Cell* cells, size_t count, std::string_view title, const Credits& credits,
+                  bool ice_colours = false);
 
 struct ReadResult {
   std::vector<Cell> cells;     // empty when error is set

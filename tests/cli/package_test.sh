@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Makes the Debian package from this build tree and checks it the way a person
+# installing it would see it: its fields, its files, and the program unpacked.
+set -euo pipefail
+build=$1 source=$2 version=$3 work=$4
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+rm -rf "$work"
+mkdir -p "$work"
+if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log"
+  fail "cpack could not make the package"
+fi
+arch=$(dpkg --print-architecture)
+deb=$work/vantrel3_${version}_${arch}.deb
+[ -f "$deb" ] || fail "no $deb; made: $(ls "$work")"
+dpkg-deb -I "$deb" >"$work/info"
+field() { dpkg-deb -f "$deb" "$1"; }
+
+[ "$(field Package)" = vantrel3 ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version), expected $version"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
+[[ "$(field Maintainer)" == *"<dev@vantrel.invalid>" ]] || fail "Maintainer: $(field Maintainer)"
+[ -n "$(field Description)" ] || fail "no Description"
+[ "$(field Section)" = games ] || fail "Section: $(field Section)"
+
+# Every shared library the program loads belongs to a package that Depends
+# names, and the C and C++ run-times are among them.
+depends=$(field Depends)
+names=$(echo "$depends" | tr ',' '\n' | sed 's/ *(.*//; s/^ *//; s/ *| */\n/g')
+for lib in libc6 libstdc++6; do
+  grep -qx "$lib" <<<"$names" || fail "Depends does not name $lib: $depends"
+done
+dpkg-deb -x "$deb" "$work/root"
+program=$work/root/usr/bin/vantrel3
+for soname in $(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+  owners=$(dpkg-query -S "*/$soname" 2>/dev/null |
+    awk -v tail="/$soname" 'substr($0, length($0) - length(tail) + 1) == tail' |
+    sed 's/: \/.*//; s/, /\n/g' | sed 's/:.*//' | sort -u)
+  [ -n "$owners" ] || fail "no package holds $soname"
+  found=no
+  for owner in $owners; do grep -qx "$owner" <<<"$names" && found=yes; done
+  [ $found = yes ] || fail "$soname comes from $owners, which Depends does not name: $depends"
+done
+
+# Its files, and nothing else.
+files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort)
+expected=$'./usr/bin/vantrel3\n./usr/share/man/man1/vantrel3.1.gz'
+[ "$files" = "$expected" ] || fail "files: $files"
+zcat "$work/root/usr/share/man/man1/vantrel3.1.gz" | cmp -s - "$source/doc/vantrel3.1" ||
+  fail "the packaged manual page is not doc/vantrel3.1"
+
+# The program as unpacked runs.
+[ "$("$program" --version)" = "vantrel3 $version" ] || fail "--version: $("$program" --version)"
+visit='at 60 tap Space at 230 tap Esc at 380 tap Esc at 620 tap Esc'
+status=0
+screen=$("$program" --headless --keys "$visit") || status=$?
+[ $status -eq 0 ] || fail "a headless visit ended with status $status"
+grep -q '^thanks for reading vantrel#3 the final issue!' <<<"$screen" ||
+  fail "a headless visit did not end on the farewell: $screen"
+rm -rf "$work"
+echo "package $deb: fields, files and program sound"
