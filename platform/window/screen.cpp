@@ -35,6 +35,12 @@ bool Screen::open(std::string& error) {
     return false;
   }
   started_ = true;
+  // With no display at all SDL falls back on drawing nowhere; unless asked for, that is no window.
+  const std::string driver = SDL_GetCurrentVideoDriver();
+  if ((driver == "offscreen" || driver == "dummy") && !std::getenv("SDL_VIDEODRIVER")) {
+    error = "no display found";
+    return false;
+  }
   // The largest whole multiple that fits the desktop.
   SDL_Rect usable{0, 0, raster::WIDTH, raster::ASPECT_HEIGHT};
   SDL_GetDisplayUsableBounds(0, &usable);

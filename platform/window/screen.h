@@ -25,6 +25,7 @@ class Screen {
   void show(const pc::Frame& frame);
   // Draws the last frame again (the window was uncovered or resized).
   void redraw();
+  SDL_Window* sdl_window() const { return window_; }
 
  private:
   bool looks_same(const pc::Frame& frame) const;

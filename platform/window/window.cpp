@@ -1,12 +1,12 @@
 // The window front-end: the show in an SDL window in real time, the host's
 // keys going to the PC's keyboard as they go down and come up.
 #include <SDL2/SDL.h>
-#include <time.h>
 
 #include <cstdio>
 
 #include "platform/frontends.h"
 #include "platform/machine.h"
+#include "platform/window/event_wait.h"
 #include "platform/window/keymap.h"
 #include "platform/window/screen.h"
 
@@ -16,23 +16,6 @@ namespace {
 
 using pc::Machine;
 
-// Waits for an event until the host clock reaches deadline_ns; false if none came.
-bool wait_event(int64_t deadline_ns, SDL_Event& event) {
-  for (;;) {
-    if (SDL_PollEvent(&event)) return true;
-    const int64_t left = deadline_ns - Machine::host_ns();
-    if (left <= 0) return false;
-    if (left < 1'000'000) {
-      // SDL counts in whole milliseconds; sleep off the rest.
-      const timespec ts{static_cast<time_t>(deadline_ns / 1'000'000'000),
-                        static_cast<long>(deadline_ns % 1'000'000'000)};
-      clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
-      return SDL_PollEvent(&event) == 1;
-    }
-    if (SDL_WaitEventTimeout(&event, static_cast<int>(left / 1'000'000))) return true;
-  }
-}
-
 bool is_redraw(const SDL_Event& e) {
   return e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                                        e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED);
@@ -40,7 +23,7 @@ bool is_redraw(const SDL_Event& e) {
 
 class WindowFrontend : public pc::Frontend {
  public:
-  explicit WindowFrontend(Screen& screen) : screen_(screen) {}
+  WindowFrontend(Screen& screen, EventWait& events) : screen_(screen), events_(events) {}
 
   void present(const pc::Frame& frame) override {
     // When the next frame is over as well, the machine is catching up and
@@ -52,7 +35,7 @@ class WindowFrontend : public pc::Frontend {
 
   void wait(int64_t deadline_ns) override {
     SDL_Event event;
-    if (!wait_event(deadline_ns, event)) return;
+    if (!events_.next(deadline_ns, event)) return;
     handle(event);
     poll();
   }
@@ -81,11 +64,12 @@ class WindowFrontend : public pc::Frontend {
   }
 
   Screen& screen_;
+  EventWait& events_;
 };
 
 // What DOS does once the program has returned: the screen stays as it was
 // left, the cursor blinking, until a key goes down or the window closes.
-void after_return(Machine& m, Screen& screen) {
+void after_return(Machine& m, Screen& screen, EventWait& events) {
   const int64_t host_origin = Machine::host_ns() - m.machine_time(Machine::host_ns());
   pc::Frame frame = m.snapshot();
   for (;;) {
@@ -93,7 +77,7 @@ void after_return(Machine& m, Screen& screen) {
     screen.show(frame);
     const int64_t next = host_origin + pc::frame_start_ns(frame.number + 1);
     SDL_Event e;
-    while (wait_event(next, e)) {
+    while (events.next(next, e)) {
       if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && !e.key.repeat)) return;
       if (is_redraw(e)) screen.redraw();
     }
@@ -114,7 +98,8 @@ int run_in_window(const std::function<void()>& program) {
                  error.c_str());
     return 1;
   }
-  window::WindowFrontend frontend(screen);
+  window::EventWait events(screen.sdl_window());
+  window::WindowFrontend frontend(screen, events);
   pc::BootOptions options;
   options.mode = pc::TimeMode::Real;
   options.frontend = &frontend;
@@ -122,7 +107,7 @@ int run_in_window(const std::function<void()>& program) {
   const pc::Machine::Result result = machine.run(program);
   switch (result.outcome) {
     case pc::Machine::Outcome::Returned:
-      window::after_return(machine, screen);
+      window::after_return(machine, screen, events);
       return 0;
     case pc::Machine::Outcome::PowerOff:
       return 0;
