@@ -58,12 +58,13 @@ std::string questions(bool ask_strings) {
   return q + "\x1bP$q q\x1b\\" + palette_questions();
 }
 
-Answers ask(Tty& tty, InputDecoder& decoder, const std::string& q, int64_t deadline_ns) {
+Answers ask(Tty& tty, InputDecoder& decoder, const std::string& q, int64_t deadline_ns,
+            bool through_signals) {
   Answers a;
   if (!tty.write_all(q, deadline_ns)) return a;
   std::vector<Event> events;
   char buf[1024];
-  while (!a.answered && signals::termination() == 0) {
+  while (!a.answered && (through_signals || signals::termination() == 0)) {
     const int64_t left = deadline_ns - host_ns();
     if (left <= 0) break;
     pollfd p[2] = {{tty.fd(), POLLIN, 0}, {signals::wake_fd(), POLLIN, 0}};

@@ -34,8 +34,10 @@ std::string questions(bool ask_strings);
 std::string palette_questions();
 
 // Asks and waits for the answers, at most until the host time deadline_ns.
-// Keys typed meanwhile are dropped. Stops early on a terminating signal.
-Answers ask(Tty& tty, InputDecoder& decoder, const std::string& q, int64_t deadline_ns);
+// Keys typed meanwhile are dropped. Stops early on a terminating signal
+// unless `through_signals` (when putting the terminal back).
+Answers ask(Tty& tty, InputDecoder& decoder, const std::string& q, int64_t deadline_ns,
+            bool through_signals = false);
 
 // Colour depth from COLORTERM and terminfo; scrolling regions from terminfo.
 Capabilities terminfo_capabilities(int fd);

@@ -36,7 +36,7 @@ std::string restoring(const Answers& found, bool keyboard_protocol, bool palette
 // A bare OSC 104 is not understood everywhere: ask again and set by hand
 // whatever did not come back.
 void put_back_palette(Tty& tty, InputDecoder& decoder, const Answers& found, int64_t deadline) {
-  const Answers now_ = ask(tty, decoder, palette_questions(), deadline);
+  const Answers now_ = ask(tty, decoder, palette_questions(), deadline, true);
   std::string fix;
   for (size_t i = 0; i < 16; ++i) {
     if (!found.have_color[i] || (now_.have_color[i] && now_.colors[i] == found.colors[i])) continue;
@@ -158,7 +158,7 @@ int run_terminal(const std::function<void()>& program, const FrameWritten& on_wr
     if (caps.palette) {
       put_back_palette(tty, decoder, found, deadline);
     } else if (found.answered) {
-      ask(tty, decoder, "\x1b[c", deadline);  // so no late answer is left for the shell
+      ask(tty, decoder, "\x1b[c", deadline, true);  // so no late answer is left for the shell
     }
   }
   signals::clear_emergency();
