@@ -51,9 +51,9 @@ Bytes psf2() {
   return b;
 }
 
-Bytes cut(Bytes b, size_t n) {
-  b.resize(b.size() - n);
-  return b;
+// The bytes without their last one.
+Bytes cut_last(const Bytes& b) {
+  return Bytes(b.begin(), b.end() - 1);
 }
 
 struct ParseCase {
@@ -69,9 +69,9 @@ struct ParseCase {
 const ParseCase kParseCases[] = {
     {"Psf1Table", psf1(), true, 256, {{0x263A, 1}, {'A', 0x41}, {0x391, 0x41}}, {0x301, 'B'}, ""},
     {"Psf2Utf8Table", psf2(), true, 3, {{'x', 0}, {0x2591, 2}, {0x2592, 2}}, {'y'}, ""},
-    {"Psf1TableCutShort", cut(psf1(), 1), false, 0, {}, {}, "Unicode table"},
+    {"Psf1TableCutShort", cut_last(psf1()), false, 0, {}, {}, "Unicode table"},
     {"Psf1GlyphsCutShort", Bytes{0x36, 0x04, 0x02, 16, 0, 0}, false, 0, {}, {}, "glyphs"},
-    {"Psf2TableCutShort", cut(psf2(), 1), false, 0, {}, {}, "Unicode table"},
+    {"Psf2TableCutShort", cut_last(psf2()), false, 0, {}, {}, "Unicode table"},
     {"NotAFont", Bytes{'P', 'N', 'G', 0}, false, 0, {}, {}, "not a PSF"},
 };
 
