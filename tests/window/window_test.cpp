@@ -217,16 +217,23 @@ TEST(Window, RunsTheShowToTheEndScreenWithItsBlinkingCursor) {
 
   const raster::Picture title = expected(w, kTitleKeys, 140);
   ASSERT_TRUE(watch_for(d, w, {&title}, 10)[0]) << "the title never showed as headless";
+  // Smaller than two multiples: one, letterboxed.
+  Window small = w;
+  small.width = 1000;
+  small.height = 700;
+  on_display(d, "xdotool windowsize --sync " + w.id + " 1000 700");
+  const raster::Picture letterboxed = expected(small, kTitleKeys, 140);
+  ASSERT_TRUE(watch_for(d, small, {&letterboxed}, 10)[0]) << "no 1x title, centred, on resizing";
   tap(d, "Return");
   for (int document = 0; document < 3; ++document) {
     sleep_s(1.5);
     tap(d, "Escape");
   }
   // Frames 100000 and 100008: the screen left behind, cursor lit and dark.
-  const raster::Picture lit = expected(w, kEndKeys, 100000);
-  const raster::Picture dark = expected(w, kEndKeys, 100008);
+  const raster::Picture lit = expected(small, kEndKeys, 100000);
+  const raster::Picture dark = expected(small, kEndKeys, 100008);
   ASSERT_FALSE(lit.pixels == dark.pixels);
-  const std::vector<bool> seen = watch_for(d, w, {&lit, &dark}, 15);
+  const std::vector<bool> seen = watch_for(d, small, {&lit, &dark}, 15);
   EXPECT_TRUE(seen[0]) << "the end screen with the cursor lit never showed";
   EXPECT_TRUE(seen[1]) << "the end screen with the cursor dark never showed";
 
