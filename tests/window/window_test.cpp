@@ -38,6 +38,8 @@ class Child {
       unsetenv("DISPLAY");
       unsetenv("WAYLAND_DISPLAY");
       unsetenv("SDL_VIDEODRIVER");
+      // Where there is a graphics card SDL could take the console over instead.
+      if (access("/dev/dri", F_OK) == 0) setenv("SDL_VIDEODRIVER", "x11,wayland", 1);
     } else {
       setenv("DISPLAY", display.c_str(), 1);
     }
