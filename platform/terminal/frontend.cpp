@@ -13,6 +13,10 @@ namespace vt {
 using pc::Machine;
 
 namespace {
+// A press and its release can come in one read; a program that samples the
+// port once a frame must still see the key down.
+constexpr int64_t MIN_DOWN_NS = 30'000'000;
+
 pc::RunEnded gone_error() {
   return pc::RunEnded(pc::RunEnded::Reason::PowerOff, "the terminal has gone");
 }
@@ -102,6 +106,20 @@ void TerminalFrontend::apply(const std::vector<KeyChange>& changes) {
   }
 }
 
+void TerminalFrontend::exact_key(pc::Key key, bool down) {
+  int64_t& down_at = down_at_[key.extended][key.code & 0x7F];
+  int64_t& last = last_event_[key.extended][key.code & 0x7F];
+  int64_t t = std::max(Machine::get().input_time(), last);
+  if (down) {
+    down_at = t;
+    Machine::get().keyboard().press(key, t);
+  } else {
+    t = std::max(t, down_at + MIN_DOWN_NS);
+    Machine::get().keyboard().release(key, t);
+  }
+  last = t;
+}
+
 bool TerminalFrontend::deliver(const std::vector<Event>& events, int64_t now) {
   bool any = false;
   for (const Event& e : events) {
@@ -110,11 +128,12 @@ bool TerminalFrontend::deliver(const std::vector<Event>& events, int64_t now) {
     changes_.clear();
     if (e.exact) {
       hold_.release_all(changes_);
-      changes_.push_back({e.key, e.action != KeyAction::Release});
+      apply(changes_);
+      exact_key(e.key, e.action != KeyAction::Release);
     } else {
       hold_.press(e.key, now, changes_);
+      apply(changes_);
     }
-    apply(changes_);
   }
   return any;
 }

@@ -40,6 +40,7 @@ class TerminalFrontend : public pc::Frontend {
   bool expire(int64_t now);
   bool deliver(const std::vector<Event>& events, int64_t now);
   void apply(const std::vector<KeyChange>& changes);
+  void exact_key(pc::Key key, bool down);
   void send_pending();
   void try_present();
   void resized();
@@ -56,6 +57,10 @@ class TerminalFrontend : public pc::Frontend {
   std::string out_;
   std::vector<Event> events_;
   std::vector<KeyChange> changes_;
+  // Keys the terminal tells releases of: when each last went down, and the
+  // time of the last event sent for it, by make code and E0h.
+  int64_t down_at_[2][128] = {};
+  int64_t last_event_[2][128] = {};
   bool fits_ = true;
   int columns_ = 80, rows_ = 25;
 };

@@ -60,7 +60,15 @@ class Model {
         if (got != want) why += "char U+" + hex(got) + " not U+" + hex(want) + " ";
         if (!same_color(cell.bg, f.colors[bg], bg, depth, palette)) why += "background ";
         if (!blank && !same_color(cell.fg, f.colors[attr & 15], attr & 15, depth, palette)) {
-          why += "foreground ";
+          VTermColor g = cell.fg;
+          const bool indexed = VTERM_COLOR_IS_INDEXED(&g);
+          vterm_screen_convert_color_to_rgb(screen_, &g);
+          const pc::Rgb w = f.colors[attr & 15];
+          char b[96];
+          std::snprintf(b, sizeof b, "foreground %s%d,%d,%d not %d,%d,%d ",
+                        indexed ? "indexed " : "", g.rgb.red, g.rgb.green, g.rgb.blue,
+                        vt::to_8bit(w.r), vt::to_8bit(w.g), vt::to_8bit(w.b));
+          why += b;
         }
         if (!why.empty() && count++ < 5) out += at(r, c) + why + "\n";
       }
