@@ -174,7 +174,8 @@ case "$what" in
     check_terminal_restored
     ;;
   signal)
-    for sig in TERM HUP INT; do
+    # SEGV stands for a fatal error: the terminal is put back all the same.
+    for sig in TERM HUP INT SEGV; do
       rm -f "$work/pid" "$work/status" "$work/stty.after"
       expect_screen title "wait 60"
       start_shell 80 25
