@@ -243,7 +243,7 @@ With --headless:
   --script FILE key script from FILE, - for standard input (repeatable)
   --keys SCRIPT key script from the command line (repeatable), e.g.
                 "at 60 tap Space at 230 tap Esc"
-  --frame N     the screen of frame N (60 a second) instead of the last
+  --frame N     the screen of frame N (70 a second) instead of the last
   --attributes  also print the attributes, 25 lines of hex
   --png FILE    write the screen as a PNG picture instead of printing it
   --scale N     the picture N times as large, 1 to 8
