@@ -53,7 +53,9 @@ void sleep_until_host(int64_t deadline_ns) {
 }
 }  // namespace
 
-void Frontend::wait(int64_t deadline_ns) { sleep_until_host(deadline_ns); }
+void Frontend::wait(int64_t deadline_ns) {
+  sleep_until_host(deadline_ns);
+}
 
 int64_t Machine::host_ns() {
   timespec ts{};
@@ -110,6 +112,21 @@ void Machine::boot_bios() {
   regs_ = Registers{};
   regs_.ds = PROGRAM_DATA_SEGMENT;
   last_was_read_ = false;
+}
+
+int exit_status(Machine::Outcome outcome) {
+  switch (outcome) {
+    case Machine::Outcome::Returned:
+    case Machine::Outcome::PowerOff:
+      return 0;
+    case Machine::Outcome::ScriptEnded:
+      return 3;
+    case Machine::Outcome::Reset:
+      return 4;
+    case Machine::Outcome::Fault:
+      return 5;
+  }
+  return 5;
 }
 
 Machine::Result Machine::run(const std::function<void()>& program) {

@@ -194,4 +194,8 @@ class Machine {
   static std::unique_ptr<Machine> current_;
 };
 
+// The process's exit status for how a run ended: 0 returned or switched
+// off, 3 the key script ended, 4 reset, 5 a fault.
+int exit_status(Machine::Outcome outcome);
+
 }  // namespace pc

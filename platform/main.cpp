@@ -33,22 +33,6 @@ int file_error(const std::string& what) {
   return 1;
 }
 
-int exit_status(pc::Machine::Outcome outcome) {
-  switch (outcome) {
-    case pc::Machine::Outcome::Returned:
-      return 0;
-    case pc::Machine::Outcome::ScriptEnded:
-      return 3;
-    case pc::Machine::Outcome::Reset:
-      return 4;
-    case pc::Machine::Outcome::PowerOff:
-      return 0;
-    case pc::Machine::Outcome::Fault:
-      return 5;
-  }
-  return 1;
-}
-
 int run_headless(const cli::Command& command) {
   std::string script;
   for (const cli::ScriptPart& part : command.script) {
@@ -105,7 +89,7 @@ int run_headless(const cli::Command& command) {
   if (run.result.outcome != pc::Machine::Outcome::Returned) {
     std::fprintf(stderr, "vantrel3: %s\n", run.result.message.c_str());
   }
-  return exit_status(run.result.outcome);
+  return pc::exit_status(run.result.outcome);
 }
 
 // The built images, in the order of image_source::Kind.

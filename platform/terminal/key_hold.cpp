@@ -14,16 +14,13 @@ constexpr int64_t MAX_DELAY_NS = 2'000 * MS;
 }  // namespace
 
 bool KeyHold::is_motion_key(pc::Key key) {
-  // The grey cursor block (E0h) and the keypad's own arrows and pages.
+  // The arrows, grey or on the keypad, scroll for as long as they are down.
+  // PgUp and PgDn are struck: a held one would turn a tap into two pages.
   switch (key.code) {
-    case 0x47:
     case 0x48:
-    case 0x49:  // Home Up PgUp
     case 0x4B:
-    case 0x4D:  // Left Right
-    case 0x4F:
+    case 0x4D:
     case 0x50:
-    case 0x51:  // End Down PgDn
       return true;
     default:
       return false;

@@ -8,15 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace vt {
+#include "platform/machine.h"
 
-namespace {
-int64_t host_ns() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
-}
-}  // namespace
+namespace vt {
 
 bool Answers::take(const Event& e) {
   switch (e.type) {
@@ -65,7 +59,7 @@ Answers ask(Tty& tty, InputDecoder& decoder, const std::string& q, int64_t deadl
   std::vector<Event> events;
   char buf[1024];
   while (!a.answered && (through_signals || signals::termination() == 0)) {
-    const int64_t left = deadline_ns - host_ns();
+    const int64_t left = deadline_ns - pc::Machine::host_ns();
     if (left <= 0) break;
     pollfd p[2] = {{tty.fd(), POLLIN, 0}, {signals::wake_fd(), POLLIN, 0}};
     const timespec ts{static_cast<time_t>(left / 1'000'000'000),
@@ -77,7 +71,7 @@ Answers ask(Tty& tty, InputDecoder& decoder, const std::string& q, int64_t deadl
     const ssize_t n = tty.read_some(buf, sizeof buf);
     if (n < 0) break;
     events.clear();
-    decoder.feed(std::string_view(buf, static_cast<size_t>(n)), host_ns(), events);
+    decoder.feed(std::string_view(buf, static_cast<size_t>(n)), pc::Machine::host_ns(), events);
     for (const Event& e : events) a.take(e);
   }
   return a;

@@ -57,22 +57,6 @@ std::vector<uint8_t> blank_screen() {
   return s;
 }
 
-int exit_status(const pc::Machine::Result& r) {
-  switch (r.outcome) {
-    case pc::Machine::Outcome::Returned:
-      return 0;
-    case pc::Machine::Outcome::ScriptEnded:
-      return 3;
-    case pc::Machine::Outcome::Reset:
-      return 4;
-    case pc::Machine::Outcome::PowerOff:
-      return 1;
-    case pc::Machine::Outcome::Fault:
-      return 5;
-  }
-  return 1;
-}
-
 }  // namespace
 
 int run_terminal(const std::function<void()>& program, const FrameWritten& on_written) {
@@ -80,12 +64,12 @@ int run_terminal(const std::function<void()>& program, const FrameWritten& on_wr
     std::fprintf(stderr,
                  "vantrel3: standard input and output must be a terminal; without one, run "
                  "vantrel3 --headless (see vantrel3 --help)\n");
-    return 2;
+    return 1;
   }
   Tty tty;
   if (!tty.open()) {
     std::fprintf(stderr, "vantrel3: cannot open the terminal: %s\n", std::strerror(errno));
-    return 2;
+    return 1;
   }
   int columns = 0, rows = 0;
   if (tty.size(columns, rows) && (columns < pc::SCREEN_COLUMNS || rows < pc::SCREEN_ROWS)) {
@@ -98,7 +82,7 @@ int run_terminal(const std::function<void()>& program, const FrameWritten& on_wr
   signals::install();
   if (!tty.enter_raw()) {
     std::fprintf(stderr, "vantrel3: cannot set the terminal's modes: %s\n", std::strerror(errno));
-    return 2;
+    return 1;
   }
 
   // The Linux console takes OSC and DCS strings for other things: ask it
@@ -167,7 +151,8 @@ int run_terminal(const std::function<void()>& program, const FrameWritten& on_wr
   if (result.outcome != pc::Machine::Outcome::Returned && !result.message.empty()) {
     std::fprintf(stderr, "vantrel3: %s\n", result.message.c_str());
   }
-  return exit_status(result);
+  // Switched off here means the terminal went away under the show.
+  return result.outcome == pc::Machine::Outcome::PowerOff ? 1 : pc::exit_status(result.outcome);
 }
 
 }  // namespace vt

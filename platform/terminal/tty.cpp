@@ -12,15 +12,9 @@
 #include <csignal>
 #include <cstring>
 
-namespace vt {
+#include "platform/machine.h"
 
-namespace {
-int64_t host_ns() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
-}
-}  // namespace
+namespace vt {
 
 Tty::~Tty() {
   leave_raw();
@@ -96,7 +90,7 @@ bool Tty::write_all(std::string_view s, int64_t deadline_ns) {
     if (put < 0) return false;
     s.remove_prefix(static_cast<size_t>(put));
     if (s.empty()) break;
-    const int64_t left = deadline_ns - host_ns();
+    const int64_t left = deadline_ns - pc::Machine::host_ns();
     if (left <= 0) return false;
     pollfd p{fd_, POLLOUT, 0};
     ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left / 1'000'000 + 1, 1000)));

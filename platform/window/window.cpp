@@ -113,6 +113,6 @@ int run_in_window(const std::function<void()>& program) {
       return 0;
     default:
       std::fprintf(stderr, "vantrel3: %s\n", result.message.c_str());
-      return result.outcome == pc::Machine::Outcome::Reset ? 4 : 5;
+      return pc::exit_status(result.outcome);
   }
 }

@@ -104,17 +104,20 @@ TEST(KeyHold, LearnsAShorterRepeatDelay) {
 TEST(KeyHold, LearnsALongerRepeatDelayFromOneStutter) {
   KeyHold h;
   // 660 ms delay: the guess lets go before the first repeat...
-  const std::string first = makes_and_breaks_only(run(h, held("PgDn", 0, 660, 40, 900)));
-  EXPECT_EQ(first, "0:+PgDn 562:-PgDn 660:+PgDn 970:-PgDn");
+  const std::string first = makes_and_breaks_only(run(h, held("Down", 0, 660, 40, 900)));
+  EXPECT_EQ(first, "0:+Down 562:-Down 660:+Down 970:-Down");
   EXPECT_EQ(h.delay_ns(), 660 * MS);
   // ...and the next hold has no gap.
-  const std::string second = makes_and_breaks_only(run(h, held("PgDn", 5000, 660, 40, 6000)));
-  EXPECT_EQ(second, "5000:+PgDn " + std::to_string(5980 + 40 + 30) + ":-PgDn") << second;
+  const std::string second = makes_and_breaks_only(run(h, held("Down", 5000, 660, 40, 6000)));
+  EXPECT_EQ(second, "5000:+Down " + std::to_string(5980 + 40 + 30) + ":-Down") << second;
 }
 
 TEST(KeyHold, StrokeKeysAreShortAndRepeatAsTyped) {
   KeyHold h;
   EXPECT_EQ(run(h, {{0, "Esc"}}), "0:+Esc 100:-Esc");
+  // A page key struck once moves one page: it is up before the page is drawn.
+  EXPECT_EQ(run(h, {{500, "PgDn"}}), "500:+PgDn 600:-PgDn");
+  EXPECT_EQ(run(h, {{800, "Home"}}), "800:+Home 900:-Home");
   EXPECT_EQ(run(h, {{1000, "Enter"}, {1050, "Enter"}}), "1000:+Enter 1050:+Enter 1150:-Enter");
 }
 
