@@ -41,7 +41,6 @@ void TerminalFrontend::check_signals() {
 }
 
 void TerminalFrontend::resized() {
-  const bool fitted = fits_;
   measure();
   renderer_.invalidate();
   if (fits_) {
@@ -49,7 +48,6 @@ void TerminalFrontend::resized() {
     try_present();
     return;
   }
-  (void)fitted;
   char line[120];
   const int len = std::snprintf(
       line, sizeof line, "vantrel3 needs a terminal of 80x25; this one is %dx%d", columns_, rows_);

@@ -2,6 +2,7 @@
 // keys going to the PC's keyboard as they go down and come up.
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/frontends.h"
@@ -56,13 +57,23 @@ class WindowFrontend : public pc::Frontend {
     pc::Key key{};
     if (!pc_key(e.key.keysym.scancode, key)) return;
     Machine& m = Machine::get();
+    Down& d = down_[key.extended][key.code & 0x7F];
     if (e.type == SDL_KEYDOWN) {
-      m.keyboard().press(key, m.input_time());
+      d = {m.input_time(), e.key.timestamp};
+      m.keyboard().press(key, d.at);
     } else {
-      m.keyboard().release(key, m.input_time());
+      // A tap whose press and release are read together keeps the length
+      // the events' own times give it, so the program still sees it down.
+      const int64_t held = int64_t{e.key.timestamp - d.timestamp} * 1'000'000;
+      m.keyboard().release(key, std::max(m.input_time(), d.at + held));
     }
   }
 
+  struct Down {
+    int64_t at = 0;          // machine time of the press
+    uint32_t timestamp = 0;  // the press event's own time, ms
+  };
+  Down down_[2][128] = {};
   Screen& screen_;
   EventWait& events_;
 };
