@@ -8,7 +8,7 @@ build=${1:-build}
 probe=$(realpath "$build/tests/bench/terminal/terminal_probe")
 work=$(mktemp -d)
 T=(tmux -L "vantrel-bench-$$" -f /dev/null)
-trap '"${T[@]}" kill-server 2>/dev/null; rm -rf "$work" 2>/dev/null' EXIT
+trap '"${T[@]}" kill-server 2>/dev/null; rm -rf "$work" 2>/dev/null || true' EXIT
 
 still() { # until the pane's colours stop changing
   local same=0
