@@ -692,17 +692,17 @@ void InputDecoder::dispatch_string(std::vector<Event>& out) {
     const size_t semi = s.find(';', 2);
     if (semi == std::string_view::npos) return;
     const int index = parse_int(s.substr(2, semi - 2));
-    std::string_view spec = s.substr(semi + 1);
-    if (index < 0 || index > 255 || spec.substr(0, 4) != "rgb:") return;
-    spec.remove_prefix(4);
+    std::string_view colour = s.substr(semi + 1);
+    if (index < 0 || index > 255 || colour.substr(0, 4) != "rgb:") return;
+    colour.remove_prefix(4);
     Event e;
     e.type = Event::Type::PaletteColor;
     e.number = index;
     for (int c = 0; c < 3; ++c) {
-      const size_t slash = c < 2 ? spec.find('/') : spec.size();
+      const size_t slash = c < 2 ? colour.find('/') : colour.size();
       if (slash == std::string_view::npos) return;
-      if (!parse_component(spec.substr(0, slash), e.rgb[c])) return;
-      spec.remove_prefix(c < 2 ? slash + 1 : slash);
+      if (!parse_component(colour.substr(0, slash), e.rgb[c])) return;
+      colour.remove_prefix(c < 2 ? slash + 1 : slash);
     }
     out.push_back(e);
   } else if (string_kind_ == 'P') {
