@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/bin_text.h"
+#include "platform/bin_text.h"
 #include "tools/image_source.h"
 
 namespace cli {

@@ -13,7 +13,7 @@
 #include "platform/headless.h"
 #include "platform/raster/png.h"
 #include "show/show.h"
-#include "tools/bin_text.h"
+#include "platform/bin_text.h"
 #include "tools/image_source.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The .bin reader on files as other editors write them, and the writer read
 // back.
-#include "tools/bin_text.h"
+#include "platform/bin_text.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "images/screen_image.h"
 #include "platform/headless.h"
 #include "run.h"
-#include "tools/bin_text.h"
+#include "platform/bin_text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/bin_text.h"
+#include "platform/bin_text.h"
 
 #include <algorithm>
 #include <cstring>
