@@ -1,13 +1,13 @@
 // Made-up releases for terminals that only tell presses: when each make and
 // break code goes out, over presses timed as a terminal's repeat sends them.
-#include "platform/terminal/key_hold.h"
+#include "frontends/terminal/key_hold.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/keys.h"
+#include "pc/keys.h"
 
 namespace {
 

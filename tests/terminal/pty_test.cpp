@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/headless.h"
+#include "frontends/headless/headless.h"
 #include "show/show.h"
 #include "tests/terminal/vterm_model.h"
 
