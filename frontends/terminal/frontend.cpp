@@ -60,6 +60,10 @@ void TerminalFrontend::suspend() {
   pending_.clear();
   if (leave_) leave_();
   signals::stop_now();
+  // Where nobody could continue it (an orphaned process group) the stop is
+  // not done, and the show goes on here.
+  signals::take_continue();
+  resume();
 }
 
 void TerminalFrontend::resume() {

@@ -100,11 +100,13 @@ const HoldCase kHoldCases[] = {
     // A page key struck once moves one page: it is up before the page is drawn.
     {"PageKeyStruck", {{500, "PgDn"}}, "500:+PgDn 600:-PgDn"},
     {"OtherKeysStruck", {{0, "Esc"}, {800, "Home"}}, "0:+Esc 100:-Esc 800:+Home 900:-Home"},
-    {"StrokesInQuickSuccession", {{1000, "Enter"}, {1050, "Enter"}},
+    {"StrokesInQuickSuccession",
+     {{1000, "Enter"}, {1050, "Enter"}},
      "1000:+Enter 1050:-Enter 1050:+Enter 1150:-Enter"},
     // A page key held pages on: its repeats keep it down.
     {"PageKeyHeld", held("PgDn", 0, 500, 40, 1000), "0:+PgDn 100:-PgDn 500:+PgDn 1050:-PgDn"},
-    {"AnotherKeyLetsTheHeldOneGo", {{0, "Down"}, {500, "Down"}, {540, "Down"}, {560, "Esc"}},
+    {"AnotherKeyLetsTheHeldOneGo",
+     {{0, "Down"}, {500, "Down"}, {540, "Down"}, {560, "Esc"}},
      "0:+Down 2:-Down 500:+Down 560:-Down 560:+Esc 660:-Esc"},
 };
 
