@@ -117,6 +117,7 @@ void TerminalFrontend::try_present() {
   const ssize_t put = tty_.write_some(out_);
   if (put < 0) throw gone_error();
   pending_.assign(out_, static_cast<size_t>(put), std::string::npos);
+  sent_ = out_.size();
   if (on_written_) on_written_(newest_.number, Machine::host_ns(), out_.size());
 }
 
@@ -128,8 +129,24 @@ void TerminalFrontend::present(const pc::Frame& frame) {
   // When the machine is catching up, the next frame is already over:
   // only the newest is worth sending.
   const Machine& m = Machine::get();
-  if (m.machine_time(Machine::host_ns()) >= pc::frame_start_ns(frame.number + 2)) return;
-  try_present();
+  sent_ = 0;
+  if (m.machine_time(Machine::host_ns()) < pc::frame_start_ns(frame.number + 2)) try_present();
+  if (log_ != nullptr) write_log(frame);
+}
+
+void TerminalFrontend::write_log(const pc::Frame& frame) {
+  int level = 0;
+  for (const pc::Rgb& c : frame.colors) level += c.r + c.g + c.b;
+  std::fprintf(log_, "%lld %lld %zu %d", static_cast<long long>(frame.number),
+               static_cast<long long>(Machine::host_ns()), sent_, level);
+  for (int r = 0; r < pc::SCREEN_ROWS; ++r) {
+    uint32_t h = 2166136261u;  // FNV-1a over the row's characters and attributes
+    for (int i = 0; i < 2 * pc::SCREEN_COLUMNS; ++i) {
+      h = (h ^ frame.text[static_cast<size_t>(r * 2 * pc::SCREEN_COLUMNS + i)]) * 16777619u;
+    }
+    std::fprintf(log_, " %08x", h);
+  }
+  std::fputc('\n', log_);
 }
 
 void TerminalFrontend::apply(const std::vector<KeyChange>& changes) {
@@ -249,7 +266,7 @@ void TerminalFrontend::finish(const pc::Frame& frame, int64_t deadline_ns) {
   // Colours of their own, so the picture stays as it is when the
   // terminal's palette is put back.
   if (renderer_.palette_mode()) {
-    renderer_.set_palette_mode(false);
+    renderer_.use_own_colors();
     renderer_.render(frame, out_);
   }
   tty_.write_all(out_, deadline_ns);

@@ -23,8 +23,11 @@ Tty::~Tty() {
 
 bool Tty::open() {
   const char* name = ttyname(STDOUT_FILENO);
-  if (name == nullptr) return false;
-  fd_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  return name != nullptr && open(name);
+}
+
+bool Tty::open(const char* path) {
+  fd_ = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   return fd_ >= 0;
 }
 
