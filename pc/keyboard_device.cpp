@@ -79,10 +79,4 @@ bool Keyboard::idle() const {
   return out_.empty() && actions_.empty();
 }
 
-void Keyboard::clear() {
-  actions_.clear();
-  out_.clear();
-  holding_ = false;
-}
-
 }  // namespace pc

@@ -30,7 +30,6 @@ class Keyboard {
   // Time of the last key action given; the repeats of a held key go on after it.
   int64_t last_action_ns() const { return last_action_; }
   bool idle() const;  // nothing more to send but repeats
-  void clear();
 
  private:
   struct Action {

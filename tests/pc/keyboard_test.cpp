@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "event_log.h"
 #include "platform/console.h"
 #include "test_support.h"
 
@@ -114,10 +115,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(BiosKeyboard, CtrlBreakRunsInterrupt1B) {
+  testing_pc::EventLog log;
   const auto r =
       pc::run_headless(script("at 1 press LCtrl wait 1 tap Break"), [] { wait_retraces(10); });
   ASSERT_EQ(r.result.outcome, Machine::Outcome::Returned);
-  EXPECT_EQ(Machine::get().break_count(), 1);
+  EXPECT_EQ(log.breaks, 1);
 }
 
 TEST(BiosKeyboard, CtrlAltDelResetsThePc) {
