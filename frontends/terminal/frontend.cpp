@@ -16,6 +16,7 @@ namespace {
 // A press and its release can come in one read; a program that samples the
 // port once a frame must still see the key down.
 constexpr int64_t MIN_DOWN_NS = 30'000'000;
+constexpr int64_t MIN_STROKE_NS = 2'000'000;
 
 pc::RunEnded gone_error() {
   return pc::RunEnded(pc::RunEnded::Reason::PowerOff, "the terminal has gone");
@@ -152,7 +153,12 @@ void TerminalFrontend::write_log(const pc::Frame& frame) {
 void TerminalFrontend::apply(const std::vector<KeyChange>& changes) {
   pc::Keyboard& k = Machine::get().keyboard();
   for (const KeyChange& c : changes) {
-    const int64_t t = Machine::get().input_time();
+    // Keys read together go to the PC one after another, each make code
+    // there long enough for a program to read it once.
+    const int64_t t = std::max(Machine::get().input_time(),
+                               last_change_ + (last_was_make_ ? MIN_STROKE_NS : 0));
+    last_change_ = t;
+    last_was_make_ = c.down;
     if (c.down) {
       k.press(c.key, t);
     } else {

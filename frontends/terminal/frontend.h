@@ -80,6 +80,8 @@ class TerminalFrontend : public pc::Frontend {
   int64_t down_at_[2][128] = {};
   int64_t last_event_[2][128] = {};
   bool down_[2][128] = {};
+  int64_t last_change_ = 0;  // of the made-up releases' path
+  bool last_was_make_ = false;
   bool fits_ = true;
   int columns_ = 80, rows_ = 25;
 };

@@ -22,6 +22,9 @@ BIN = os.path.realpath(sys.argv[1])
 NAME = sys.argv[2]
 REPORT = sys.argv[3] if len(sys.argv) > 3 else None
 FRAME_S = 1 / 70.086
+# The keyboard's repeat, as the X server makes it for the terminals.
+REPEAT_DELAY_S = 0.5
+REPEAT_RATE = 25
 
 # The VGA's 16 text colours, 8 bits a component.
 VGA = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0), (170, 0, 170),
@@ -244,7 +247,7 @@ def main():
     os.environ.pop("COLORTERM", None)
     os.environ["LIBGL_ALWAYS_SOFTWARE"] = "1"
     os.environ["LANG"] = os.environ["LC_ALL"] = "C.UTF-8"
-    run(["xset", "r", "rate", "500", "25"])
+    run(["xset", "r", "rate", str(int(REPEAT_DELAY_S * 1000)), str(REPEAT_RATE)])
 
     job = os.path.join(work, "job.sh")
     with open(job, "w") as f:
@@ -398,9 +401,13 @@ sleep 60
     steady = (steady_rows - 1) / (slast - sfirst) if sfirst and slast and slast > sfirst else 0
     figures["rows_in_2s_hold"] = rows
     figures["rows_per_s_held"] = round(steady, 1)
+    # Where releases are exact the key scrolls from its press; elsewhere one
+    # row, then from the first of the terminal's repeats (X's delay: 500 ms).
+    # The longest document has 114 rows below its first page.
     end_reached = rows >= 114
-    check(rows >= 130 or end_reached,
-          f"a 2.0 s hold of Down moved {rows} rows" + (" (the document's end)" if end_reached else ""))
+    want = 130 if exact else int(1 + (2.0 - REPEAT_DELAY_S - 0.05) * 67)
+    check(rows >= want or end_reached, f"a 2.0 s hold of Down moved {rows} rows (at least {want})"
+          + (", the document's end" if end_reached else ""))
     check(steady >= 67, f"held, {steady:.1f} rows a second once repeating")
     _, _, after = moved(released)
     stop_after = (after - released) if after else 0
@@ -437,12 +444,11 @@ sleep 60
     exp_img = ppm_of_png(headless)
     w, h, px = end
     ew, eh, epx = exp_img
-    # Cell rows of the shot: the window's 25 rows, less any border.
+    # Rows of the shot with text in them, away from the window's border.
     row_bands = []
     for y in range(h):
-        line = px[y * w * 3:(y + 1) * w * 3]
+        line = px[y * w * 3 + w * 3 // 20:(y + 1) * w * 3 - w * 3 // 20]
         row_bands.append(any(v > 60 for v in line[::3 * 2]))
-    # The farewell and the prompt: the last two bands of text.
     bands, in_band = [], False
     for y, lit in enumerate(row_bands):
         if lit and not in_band:
