@@ -14,8 +14,8 @@ using pc::Machine;
 
 namespace {
 // A press and its release can come in one read; a program that samples the
-// port once a frame must still see the key down.
-constexpr int64_t MIN_DOWN_NS = 30'000'000;
+// port once a frame must still see the key down: a frame and a little.
+constexpr int64_t MIN_DOWN_NS = 15'000'000;
 constexpr int64_t MIN_STROKE_NS = 2'000'000;
 
 pc::RunEnded gone_error() {

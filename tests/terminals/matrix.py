@@ -32,24 +32,22 @@ VGA = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0), (170, 0,
        (85, 255, 255), (255, 85, 85), (255, 85, 255), (255, 255, 85), (255, 255, 255)]
 
 FONT = "DejaVu Sans Mono"
-# How each terminal is started on `job`, the window class to find, the
-# colour depth it gets (24: exact colours expected), and whether it tells
-# key releases (the keyboard protocol).
+# How each terminal is started on `job`, the window class to find, and
+# whether it tells key releases (the keyboard protocol).
 TERMINALS = {
-    "xterm": (["xterm", "-geometry", "80x25", "-fa", FONT, "-fs", "9", "-e"], "xterm", 8, False),
+    "xterm": (["xterm", "-geometry", "80x25", "-fa", FONT, "-fs", "9", "-e"], "xterm", False),
     "kitty": (["kitty", "-o", "initial_window_width=80c", "-o", "initial_window_height=25c",
                "-o", "remember_window_size=no", "-o", "font_size=9", "-o", "enable_audio_bell=no",
-               "-o", "linux_display_server=x11"], "kitty", 24, True),
-    "urxvt": (["urxvt", "-geometry", "80x25", "-fn", "xft:" + FONT + ":size=9", "-e"], "URxvt", 8,
+               "-o", "linux_display_server=x11"], "kitty", True),
+    "urxvt": (["urxvt", "-geometry", "80x25", "-fn", "xft:" + FONT + ":size=9", "-e"], "URxvt",
               False),
-    "st": (["st", "-g", "80x25", "-f", FONT + ":size=9", "-e"], "st", 24, False),
+    "st": (["st", "-g", "80x25", "-f", FONT + ":size=9", "-e"], "st", False),
     "alacritty": (["alacritty", "-o", "window.dimensions.columns=80", "-o",
-                   "window.dimensions.lines=25", "-o", "font.size=9", "-e"], "Alacritty", 24,
-                  False),
+                   "window.dimensions.lines=25", "-o", "font.size=9", "-e"], "Alacritty", False),
     "xfce4-terminal": (["xfce4-terminal", "--disable-server", "--geometry=80x25",
                         "--font=" + FONT + " 9", "--hide-menubar", "--hide-scrollbar", "-x"],
-                       "Xfce4-terminal", 24, False),
-    "tmux-in-xterm": (["xterm", "-geometry", "80x25", "-fa", FONT, "-fs", "9", "-e"], "xterm", 8,
+                       "Xfce4-terminal", False),
+    "tmux-in-xterm": (["xterm", "-geometry", "80x25", "-fa", FONT, "-fs", "9", "-e"], "xterm",
                       False),
 }
 
@@ -70,7 +68,13 @@ def check(ok, what):
     return ok
 
 
+TMUX_SOCKET = "vantrel-matrix-%d" % os.getpid()
+
+
 def cleanup():
+    if NAME == "tmux-in-xterm" and shutil.which("tmux"):
+        # Its server has left the terminal's process group.
+        subprocess.run(["tmux", "-L", TMUX_SOCKET, "kill-server"], capture_output=True, timeout=10)
     for p in reversed(procs):
         try:
             os.killpg(p.pid, signal.SIGKILL)
@@ -157,6 +161,38 @@ def near(a, b, tol):
     return all(abs(x - y) <= tol for x, y in zip(a, b))
 
 
+def check_colours(img, expected_img, depth, what):
+    """The shot in the colours of the program's own picture: each colour
+    that covers much of the shot is one of the picture's, and the picture's
+    main colours are all there (shading glyphs blend, so only main ones)."""
+    expected = histogram(expected_img)
+    got = histogram(img)
+    te, tg = sum(expected.values()), sum(got.values())
+    tol = 8 if depth == 24 else 60
+    palette = [c for c, n in expected.items() if n > te * 0.0005]
+    main_colours = [c for c, n in expected.items() if n > te * 0.01]
+    def blend(c):
+        # A shading glyph drawn as a mix of its two colours.
+        for a in palette:
+            for b in palette:
+                d = [x - y for x, y in zip(a, b)]
+                dd = sum(x * x for x in d)
+                if dd == 0:
+                    continue
+                k = sum((x - y) * z for x, y, z in zip(c, b, d)) / dd
+                if 0 <= k <= 1 and near(c, [y + k * z for y, z in zip(b, d)], tol):
+                    return True
+        return False
+    strange = [c for c, n in got.items() if n > tg * 0.003
+               and not any(near(c, e, tol) for e in palette) and not blend(c)]
+    missing = [c for c in main_colours
+               if sum(n for g, n in got.items() if near(g, c, tol)) <= tg * 0.001]
+    figures[what + " colours"] = len(main_colours)
+    check(not strange and not missing, f"{what} in its {len(main_colours)} main colours"
+          + (f" (missing {missing})" if missing else "")
+          + (f" (not its own {strange})" if strange else ""))
+
+
 def ppm_of_png(png):
     out = run(["convert", png, "-depth", "8", "ppm:-"]).stdout
     parts = out.split(b"\n", 3)
@@ -227,9 +263,8 @@ def key(action, name, win):
 
 
 def tap(name, win, seconds=0.03):
-    key("keydown", name, win)
-    time.sleep(seconds)
-    key("keyup", name, win)
+    # One xdotool for both, so that the press lasts what it should.
+    run(["xdotool", "keydown", name, "sleep", str(seconds), "keyup", name])
 
 
 # --- the run ----------------------------------------------------------------
@@ -237,7 +272,7 @@ def tap(name, win, seconds=0.03):
 def main():
     if NAME not in TERMINALS:
         raise SystemExit("unknown terminal " + NAME)
-    cmd, klass, depth, exact = TERMINALS[NAME]
+    cmd, klass, exact = TERMINALS[NAME]
     exe = cmd[0]
     if shutil.which(exe) is None or (NAME == "tmux-in-xterm" and shutil.which("tmux") is None):
         print(exe, "is not installed")
@@ -253,6 +288,8 @@ def main():
     with open(job, "w") as f:
         f.write(f"""#!/bin/bash
 cd {work}
+# Some terminals (VTE) set the pty's modes (IUTF8) just after starting us.
+sleep 0.5
 stty -g > stty.before
 echo "$TERM $COLORTERM" > term
 VANTREL_PRESENT_LOG={work}/present.log {BIN} 2> stderr
@@ -275,7 +312,7 @@ sleep 60
         with open(conf, "w") as f:
             f.write("set -g default-terminal tmux-256color\nset -g status off\n"
                     "set -s escape-time 10\n")
-        argv = cmd + ["tmux", "-L", "matrix-%d" % os.getpid(), "-f", conf, "new-session", job]
+        argv = cmd + ["tmux", "-L", TMUX_SOCKET, "-f", conf, "new-session", job]
     else:
         argv = cmd + [job]
     env = dict(os.environ)
@@ -299,6 +336,18 @@ sleep 60
         log(open(os.path.join(work, "term.err")).read()[-2000:])
         return 1
     run(["xdotool", "windowfocus", "--sync", win])
+
+    # The colours the program finds: 24 bits where COLORTERM says so.
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and not os.path.exists(os.path.join(work, "term")):
+        time.sleep(0.05)
+    try:
+        told = open(os.path.join(work, "term")).read().split()
+    except FileNotFoundError:
+        told = []
+    depth = 24 if "truecolor" in told[1:] or "24bit" in told[1:] else 8
+    figures["TERM"] = told[0] if told else None
+    figures["depth"] = depth
 
     # The title's fade-in: its end from the record, the title on screen from
     # shots taken all along.
@@ -355,23 +404,13 @@ sleep 60
     save(doc, "document")
     headless = os.path.join(work, "doc1.png")
     run([BIN, "--headless", "--keys", "wait 60 tap Space wait 400", "--png", headless])
-    expected = histogram(ppm_of_png(headless))
-    got = histogram(doc)
-    total_e = sum(expected.values())
-    total_g = sum(got.values())
-    main_colours = [c for c, n in expected.items() if n > total_e * 0.002]
-    tol = 6 if depth == 24 else 60
+    check_colours(doc, ppm_of_png(headless), depth, "document 1")
 
-    def found(c):
-        return sum(n for g, n in got.items() if near(g, c, tol)) > total_g * 0.0005
-    missing = [c for c in main_colours if not found(c)]
-    figures["document_colours"] = len(main_colours)
-    check(not missing, f"document 1 in its {len(main_colours)} VGA colours"
-          + (f" (missing {missing})" if missing else ""))
-
-    # A tap of Down, then PgDn.
+    # A tap of Down (where releases are exact, a press of 20 ms: at most
+    # three rows, as the PC's own count of ceil(t * 70.086 / 1000) + 1 has
+    # it), then PgDn.
     t = time.monotonic()
-    tap("Down", win, 0.03)
+    tap("Down", win, 0.02 if exact else 0.03)
     time.sleep(0.8)
     rows, _, _ = moved(t)
     figures["rows_per_tap"] = rows
@@ -432,7 +471,8 @@ sleep 60
         except FileNotFoundError:
             return None
     check(read("status") == "0", f"exit status {read('status')} ({read('stderr')})")
-    check(read("stty.before") == read("stty.after"), "stty -g as before")
+    check(read("stty.before") == read("stty.after"),
+          f"stty -g as before ({read('stty.before')} / {read('stty.after')})")
     check(read("typed") == "", f"nothing typed reached the shell ({read('typed')!r})")
     check(read("cursor") == "20 1", f"the prompt on row 20 (cursor at {read('cursor')})")
 
@@ -457,16 +497,10 @@ sleep 60
             bands[-1][1] = y
         in_band = lit
     figures["text_bands"] = len(bands)
-    if depth == 24:
-        e_hist = histogram((ew, eh * 16 // 25, epx[: ew * (eh * 16 // 25) * 3]))
-        g_hist = histogram((w, h * 16 // 25, px[: w * (h * 16 // 25) * 3]))
-        total = sum(e_hist.values())
-        main_end = [c for c, n in e_hist.items() if n > total * 0.002]
-        gt = sum(g_hist.values())
-        miss = [c for c in main_end
-                if sum(n for g, n in g_hist.items() if near(g, c, 6)) <= gt * 0.0005]
-        check(not miss, f"the end picture in its own {len(main_end)} colours"
-              + (f" (missing {miss})" if miss else ""))
+    # Exact where the terminal has 24-bit colour, else the nearest of 256:
+    # never the terminal's own 16 once they are put back.
+    top = lambda img: (img[0], img[1] * 16 // 25, img[2][: img[0] * (img[1] * 16 // 25) * 3])
+    check_colours(top(end), top(exp_img), depth, "the end picture")
     # The farewell: on row 19, right above the prompt (row 20, from the cursor).
     cell = h / 25
     farewell = [b for b in bands if 18 * cell - 2 <= (b[0] + b[1]) / 2 <= 19 * cell + 2]
