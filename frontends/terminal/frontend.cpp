@@ -155,8 +155,8 @@ void TerminalFrontend::apply(const std::vector<KeyChange>& changes) {
   for (const KeyChange& c : changes) {
     // Keys read together go to the PC one after another, each make code
     // there long enough for a program to read it once.
-    const int64_t t = std::max(Machine::get().input_time(),
-                               last_change_ + (last_was_make_ ? MIN_STROKE_NS : 0));
+    const int64_t t =
+        std::max(Machine::get().input_time(), last_change_ + (last_was_make_ ? MIN_STROKE_NS : 0));
     last_change_ = t;
     last_was_make_ = c.down;
     if (c.down) {

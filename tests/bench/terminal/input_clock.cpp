@@ -58,7 +58,8 @@ Figures measure(int rate, double seconds, const std::string& key) {
     char buf[65536];
     while (!done) {
       pollfd p{master, POLLIN, 0};
-      if (::poll(&p, 1, 10) > 0) [[maybe_unused]] const ssize_t n = read(master, buf, sizeof buf);
+      if (::poll(&p, 1, 10) > 0) [[maybe_unused]]
+        const ssize_t n = read(master, buf, sizeof buf);
     }
   });
   std::thread writer([&] {
