@@ -122,6 +122,13 @@ int run_terminal(const std::function<void()>& program, const FrameWritten& on_wr
       std::fprintf(stderr, "vantrel3: cannot write %s: %s\n", path, std::strerror(errno));
     }
   }
+  if (log != nullptr) {
+    static constexpr const char* kDepth[] = {"16", "256", "24-bit"};
+    std::fprintf(
+        log, "# colours %s, palette %d, synchronized %d, keyboard protocol %d, scroll region %d\n",
+        kDepth[static_cast<int>(caps.depth)], caps.palette, caps.synchronized, keyboard_protocol,
+        caps.scroll_region);
+  }
   frontend.set_log(log);
   // Stopped (SIGTSTP): everything as it was found, the prompt below the
   // screen; going on (SIGCONT): the terminal as the show wants it again.

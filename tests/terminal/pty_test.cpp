@@ -542,6 +542,18 @@ TEST(Suspend, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   term.send(tap(32));
   const pc::Frame page = headless_screen(kFirstPage);
   EXPECT_TRUE(term.run_until([&] { return shows(page); }, 5'000));
+
+  // Ctrl+Z from the keyboard stops it the same way; Ctrl+C is a key.
+  term.send("\x03");
+  term.run_for(300);
+  EXPECT_TRUE(raw_mode(term.master())) << "Ctrl+C stopped the show";
+  term.send("\x1a");
+  ASSERT_TRUE(term.wait_stopped(3'000)) << "Ctrl+Z did not stop the program";
+  term.run_for(100);
+  EXPECT_FALSE(raw_mode(term.master()));
+  kill(term.pid(), SIGCONT);
+  EXPECT_TRUE(term.run_until([&] { return shows(page); }, 3'000));
+  EXPECT_TRUE(raw_mode(term.master()));
   for (int i = 0; i < 3; ++i) {
     term.send(tap(27));
     term.run_for(1500);

@@ -208,6 +208,9 @@ def frames():
     try:
         with open(path) as f:
             for line in f:
+                if line.startswith("#"):
+                    figures["found"] = line[1:].strip()
+                    continue
                 p = line.split()
                 if len(p) != 29:
                     continue
