@@ -26,10 +26,8 @@ SECTIONS
     __interrupt_stack_top = .;
     __bss_end = .;
   }
-  .stack (NOLOAD) : ALIGN(4) {
-    . += STACK_SIZE;
-    __stack_top = .;
-  }
+  /* The stack grows down from the top of its own room, above static storage. */
+  __stack_top = ALIGN(__bss_end, 4) + STACK_SIZE;
   ASSERT(__stack_top <= 0xFFFE, "code, data and stack do not fit one 64 KB segment")
 
   /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame*) *(.debug*) *(.group) }
