@@ -9,10 +9,10 @@ set -euo pipefail
 program=$1 checker=$2 compare=$3
 
 work=$(mktemp -d)
-xvfb='' dosbox=''
+xvfb='' dosbox='' spare_xvfb=''
 cleanup() {
-  for pid in $dosbox $xvfb; do kill "$pid" 2>/dev/null || true; done
-  for pid in $dosbox $xvfb; do
+  for pid in $dosbox $xvfb $spare_xvfb; do kill "$pid" 2>/dev/null || true; done
+  for pid in $dosbox $xvfb $spare_xvfb; do
     for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill -KILL "$pid" 2>/dev/null || true
   done
@@ -61,15 +61,33 @@ VTCHECK.COM
 exit
 CONF
 
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=:$(cat "$work/display")
-wait_for 10 eval 'xdotool getmouselocation >/dev/null 2>&1' || fail "no connection to Xvfb"
+# start_emulator: Xvfb, then DOSBox on it, until VTCHECK.COM is ready. Where
+# another X server outside this file system answers for the same display
+# number (:0 here, at times), DOSBox cannot open it though xdotool reaches
+# one; then both start again on the next number, the first server keeping its
+# own until the end, three times at most.
+start_emulator() {
+  local attempt
+  for attempt in 1 2 3; do
+    rm -f "$work/display"
+    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+    xvfb=$!
+    wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
+    export DISPLAY=:$(cat "$work/display")
+    wait_for 10 eval 'xdotool getmouselocation >/dev/null 2>&1' || fail "no connection to Xvfb"
+    SDL_AUDIODRIVER=dummy dosbox -conf "$work/dosbox.conf" -noconsole >"$work/dosbox.log" 2>&1 &
+    dosbox=$!
+    wait_for 30 test -e "$work/c/READY" && return 0
+    kill -0 "$dosbox" 2>/dev/null && fail "VTCHECK.COM did not start"
+    grep -q "Couldn't open X11 display" "$work/dosbox.log" || fail "DOSBox ended at once"
+    echo "DOSBox could not open $DISPLAY (attempt $attempt)"
+    spare_xvfb="$spare_xvfb $xvfb"
+    dosbox='' xvfb=''
+  done
+  fail "DOSBox could not open a display"
+}
 
-SDL_AUDIODRIVER=dummy dosbox -conf "$work/dosbox.conf" -noconsole >"$work/dosbox.log" 2>&1 &
-dosbox=$!
-wait_for 30 test -e "$work/c/READY" || fail "VTCHECK.COM did not start"
+start_emulator
 window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$dosbox" | head -1) ||
   fail "no DOSBox window"
 # Keys go to the window under the pointer; there is no window manager.
