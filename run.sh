@@ -6,4 +6,4 @@ cd "$(dirname "$0")"
 ensure_packages deps/debian-packages.txt
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target vantrel3 >/dev/null
-exec build/platform/vantrel3 "$@"
+exec build/app/vantrel3 "$@"

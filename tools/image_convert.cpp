@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "tools/image_source.h"
+#include "images/image_source.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the README's pictures of the show from one scripted run, headless:
-# docs/pictures/NAME.png as the VGA sends it (720x400) and NAME-4x3.png as a
+# doc/pictures/NAME.png as the VGA sends it (720x400) and NAME-4x3.png as a
 # 4:3 monitor shows it, twice the size (1440x1080). Run it again whenever the
 # art changes.
 set -euo pipefail
@@ -23,11 +23,11 @@ pictures='title 140
           document-3 1150
           end 100000'
 
-out=docs/pictures
+out=doc/pictures
 mkdir -p "$out"
 while read -r name frame; do
-  build/platform/vantrel3 --headless --keys "$keys" --frame "$frame" --png "$out/$name.png"
-  build/platform/vantrel3 --headless --keys "$keys" --frame "$frame" --png "$out/$name-4x3.png" \
+  build/app/vantrel3 --headless --keys "$keys" --frame "$frame" --png "$out/$name.png"
+  build/app/vantrel3 --headless --keys "$keys" --frame "$frame" --png "$out/$name-4x3.png" \
     --scale 2 --aspect
   echo "$out/$name.png $out/$name-4x3.png"
 done <<< "$pictures"

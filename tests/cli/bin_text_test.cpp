@@ -1,6 +1,6 @@
 // The .bin reader on files as other editors write them, and the writer read
 // back.
-#include "platform/bin_text.h"
+#include "app/bin_text.h"
 
 #include <gtest/gtest.h>
 

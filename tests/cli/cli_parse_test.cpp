@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cli.h"
+#include "app/cli.h"
 
 namespace {
 

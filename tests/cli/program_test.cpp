@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "app/bin_text.h"
+#include "frontends/headless/headless.h"
 #include "images/screen_image.h"
-#include "platform/headless.h"
 #include "run.h"
-#include "platform/bin_text.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "dos/check/dump.h"
-#include "platform/headless.h"
+#include "frontends/headless/headless.h"
 #include "show/show.h"
 
 namespace {

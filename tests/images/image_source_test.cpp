@@ -1,5 +1,5 @@
 // The .img reader and writer, and the converter as the build runs it.
-#include "tools/image_source.h"
+#include "images/image_source.h"
 
 #include <gtest/gtest.h>
 

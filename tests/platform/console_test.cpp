@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/headless.h"
+#include "frontends/headless/headless.h"
 
 namespace {
 

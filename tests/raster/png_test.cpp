@@ -1,5 +1,5 @@
 // Pictures written as PNG read back as the very dots the rasteriser drew.
-#include "platform/raster/png.h"
+#include "frontends/raster/png.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The rasteriser against what a VGA shows in the colour text mode.
-#include "platform/raster/raster.h"
+#include "frontends/raster/raster.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <set>
 
+#include "frontends/raster/font.h"
 #include "platform/hardware.h"
-#include "platform/raster/font.h"
 
 namespace {
 

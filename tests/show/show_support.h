@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "frontends/headless/headless.h"
 #include "images/screen_image.h"
 #include "keyboard/keyboard.h"
 #include "palette/palette.h"
 #include "platform/console.h"
-#include "platform/headless.h"
 #include "show/show.h"
 #include "show/viewer.h"
 

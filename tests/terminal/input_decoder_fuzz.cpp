@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/keys.h"
-#include "platform/terminal/input_decoder.h"
-#include "platform/terminal/key_hold.h"
+#include "frontends/terminal/input_decoder.h"
+#include "frontends/terminal/key_hold.h"
+#include "pc/keys.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

@@ -1,6 +1,6 @@
 // The decoder over one table: each case is the reads a terminal sends, with
 // the time between them, and the events that must come out.
-#include "platform/terminal/input_decoder.h"
+#include "frontends/terminal/input_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/keys.h"
+#include "pc/keys.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The renderer's output fed to an independent terminal (libvterm): after
 // every frame, that terminal's screen must be the stand-in's frame, cell by
 // cell, in characters and colours.
-#include "platform/terminal/renderer.h"
+#include "frontends/terminal/renderer.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "frontends/headless/headless.h"
 #include "show/show.h"
 #include "tests/terminal/vterm_model.h"
 

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/cp437.h"
-#include "platform/machine.h"
-#include "platform/terminal/renderer.h"
+#include "frontends/terminal/renderer.h"
+#include "images/cp437.h"
+#include "pc/machine.h"
 
 namespace vt_test {
 

@@ -1,12 +1,12 @@
 // Host key positions to the PC's keys: the grey keys and keypad Enter after E0h.
-#include "platform/window/keymap.h"
+#include "frontends/window/keymap.h"
 
 #include <SDL2/SDL_keyboard.h>
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "platform/keys.h"
+#include "pc/keys.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/raster/png.h"
+#include "frontends/raster/png.h"
 #include "tests/window/x_close.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
+#include "frontends/headless/headless.h"
 #include "platform/console.h"
-#include "platform/headless.h"
 
 namespace {
 

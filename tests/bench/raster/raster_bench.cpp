@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/raster/png.h"
-#include "platform/raster/raster.h"
+#include "frontends/raster/png.h"
+#include "frontends/raster/raster.h"
 
 namespace {
 

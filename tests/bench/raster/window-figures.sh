@@ -5,7 +5,7 @@
 #    (runs of at least 10 consecutive changed frames), median and 99th percentile.
 # Usage: tests/bench/raster/window-figures.sh [path/to/vantrel3]
 set -euo pipefail
-binary=${1:-build/platform/vantrel3}
+binary=${1:-build/app/vantrel3}
 work=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb=$!

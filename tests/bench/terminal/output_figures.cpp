@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
-#include "platform/terminal/renderer.h"
+#include "frontends/headless/headless.h"
+#include "frontends/terminal/renderer.h"
 #include "show/show.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/terminal/terminal.h"
+#include "frontends/terminal/terminal.h"
 #include "show/show.h"
 
 namespace {

@@ -1,0 +1,346 @@
+#include "app/cli.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+#if !defined(VANTREL_VERSION) || !defined(VANTREL_ART_DATE)
+#error "VANTREL_VERSION and VANTREL_ART_DATE come from the build"
+#endif
+
+namespace cli {
+namespace {
+
+using Values = std::vector<std::string>;
+// Takes an option's values into the command; returns what is wrong with
+// them, or an empty string.
+using Apply = std::string (*)(Command&, const Values&);
+
+struct Option {
+  std::string_view name;
+  std::string_view values;   // how its values are called, one word each
+  std::optional<Mode> mode;  // for the options that choose what to do
+  bool headless_only;
+  bool repeatable;
+  Apply apply;
+};
+
+std::optional<int64_t> whole_number(const std::string& text) {
+  int64_t n = 0;
+  const char* end = text.data() + text.size();
+  const auto [at, fault] = std::from_chars(text.data(), end, n);
+  if (fault != std::errc() || at != end || text.empty()) return std::nullopt;
+  return n;
+}
+
+std::string image_names() {
+  std::string names;
+  for (int i = 0; i < image_source::KIND_COUNT; ++i) {
+    if (i) names += i + 1 == image_source::KIND_COUNT ? " or " : ", ";
+    names += image_source::kind_name(static_cast<image_source::Kind>(i));
+  }
+  return names;
+}
+
+std::string take_image(Command& c, const std::string& name) {
+  const auto kind = image_source::kind_from_name(name);
+  if (!kind) return "unknown image '" + name + "' (" + image_names() + ")";
+  c.image = *kind;
+  return {};
+}
+
+std::string nothing(Command&, const Values&) {
+  return {};
+}
+
+const Option kOptions[] = {
+    {"--window", "", Mode::window, false, false, nothing},
+    {"--headless", "", Mode::headless, false, false, nothing},
+    {"--export-bin", "IMAGE FILE.bin", Mode::export_bin, false, false,
+     [](Command& c, const Values& v) {
+       c.output = v[1];
+       return take_image(c, v[0]);
+     }},
+    {"--import-bin", "IMAGE FILE.bin FILE.img", Mode::import_bin, false, false,
+     [](Command& c, const Values& v) {
+       c.input = v[1];
+       c.output = v[2];
+       return take_image(c, v[0]);
+     }},
+    {"--help", "", Mode::help, false, false, nothing},
+    {"-h", "", Mode::help, false, false, nothing},
+    {"--version", "", Mode::version, false, false, nothing},
+    {"--script", "FILE", std::nullopt, true, true,
+     [](Command& c, const Values& v) {
+       c.script.push_back({true, v[0]});
+       return std::string();
+     }},
+    {"--keys", "SCRIPT", std::nullopt, true, true,
+     [](Command& c, const Values& v) {
+       c.script.push_back({false, v[0]});
+       return std::string();
+     }},
+    {"--frame", "N", std::nullopt, true, false,
+     [](Command& c, const Values& v) {
+       c.frame = whole_number(v[0]);
+       if (!c.frame || *c.frame < 0)
+         return "--frame needs a frame number (0 or more), not '" + v[0] + "'";
+       return std::string();
+     }},
+    {"--attributes", "", std::nullopt, true, false,
+     [](Command& c, const Values&) {
+       c.attributes = true;
+       return std::string();
+     }},
+    {"--png", "FILE", std::nullopt, true, false,
+     [](Command& c, const Values& v) {
+       c.png = v[0];
+       return std::string();
+     }},
+    {"--scale", "N", std::nullopt, true, false,
+     [](Command& c, const Values& v) {
+       const auto n = whole_number(v[0]);
+       if (!n || *n < 1 || *n > 8)
+         return "--scale needs a whole number from 1 to 8, not '" + v[0] + "'";
+       c.scale = static_cast<int>(*n);
+       return std::string();
+     }},
+    {"--aspect", "", std::nullopt, true, false,
+     [](Command& c, const Values&) {
+       c.aspect = true;
+       return std::string();
+     }},
+    {"--bin", "FILE", std::nullopt, true, false,
+     [](Command& c, const Values& v) {
+       c.bin = v[0];
+       return std::string();
+     }},
+};
+
+const Option* find_option(std::string_view name) {
+  for (const Option& option : kOptions) {
+    if (option.name == name) return &option;
+  }
+  return nullptr;
+}
+
+int value_count(const Option& option) {
+  if (option.values.empty()) return 0;
+  return static_cast<int>(std::count(option.values.begin(), option.values.end(), ' ')) + 1;
+}
+
+}  // namespace
+
+std::vector<std::string_view> option_names() {
+  std::vector<std::string_view> names;
+  for (const Option& option : kOptions) names.push_back(option.name);
+  return names;
+}
+
+ParseResult parse(const std::vector<std::string>& args) {
+  Command command;
+  std::string error;  // the first fault; --help and --version still win over it
+  bool help = false, version = false;
+  const Option* mode_option = nullptr;
+  std::vector<const Option*> given;
+  const auto fault = [&](std::string what) {
+    if (error.empty()) error = std::move(what);
+  };
+
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const Option* option = find_option(arg);
+    if (!option) {
+      fault(arg.size() > 1 && arg[0] == '-' ? "unknown option '" + arg + "'"
+                                            : "unexpected argument '" + arg + "'");
+      continue;
+    }
+    if (option->mode == Mode::help) help = true;
+    if (option->mode == Mode::version) version = true;
+    const size_t count = static_cast<size_t>(value_count(*option));
+    Values values;
+    for (size_t k = 1; k <= count && i + k < args.size(); ++k) {
+      // A value that looks like an option is a value left out.
+      if (args[i + k].starts_with("--")) break;
+      values.push_back(args[i + k]);
+    }
+    i += values.size();
+    if (values.size() < count) {
+      fault(std::string(option->name) + " needs " + std::string(option->values));
+      continue;
+    }
+    if (!option->repeatable && std::find(given.begin(), given.end(), option) != given.end()) {
+      fault(std::string(option->name) + " is given twice");
+      continue;
+    }
+    given.push_back(option);
+    if (option->mode) {
+      if (mode_option && mode_option->mode != option->mode) {
+        fault(std::string(mode_option->name) + " and " + std::string(option->name) +
+              " do not go together");
+        continue;
+      }
+      mode_option = option;
+      command.mode = *option->mode;
+    }
+    if (std::string what = option->apply(command, values); !what.empty()) fault(what);
+  }
+
+  if (help || version) {
+    Command only;
+    only.mode = help ? Mode::help : Mode::version;
+    return {only, {}};
+  }
+  for (const Option* option : given) {
+    if (option->headless_only && command.mode != Mode::headless) {
+      fault(std::string(option->name) + " goes with --headless");
+    }
+  }
+  if (command.png.empty()) {
+    for (const char* name : {"--scale", "--aspect"}) {
+      if (std::find(given.begin(), given.end(), find_option(name)) != given.end()) {
+        fault(std::string(name) + " goes with --png");
+      }
+    }
+  }
+  if (command.attributes && (!command.png.empty() || !command.bin.empty())) {
+    fault("--attributes goes with the printed screen, not with --png or --bin");
+  }
+  if (!error.empty()) return {std::nullopt, error};
+  return {std::move(command), {}};
+}
+
+std::string help_text() {
+  return R"(Usage: vantrel3 [--window]
+       vantrel3 --headless [--script FILE] [--keys SCRIPT] [--frame N]
+                [--attributes] [--png FILE [--scale N] [--aspect]] [--bin FILE]
+       vantrel3 --export-bin IMAGE FILE.bin
+       vantrel3 --import-bin IMAGE FILE.bin FILE.img
+       vantrel3 --help | --version
+
+vantrel#3 the final issue! A text-mode disk magazine, on a PC of its own.
+
+Modes:
+  (none)        run the show in this terminal
+  --window      run the show in a window
+  --headless    run the show on virtual time from a key script and print
+                the last screen (or frame N) as text
+  --export-bin IMAGE FILE.bin
+                write one of the issue's images as BinaryText with SAUCE
+  --import-bin IMAGE FILE.bin FILE.img
+                turn a BinaryText picture of IMAGE into its text source
+                (the build's checks apply)
+  --help, -h    print this help
+  --version     print the name and version
+
+With --headless:
+  --script FILE key script from FILE, - for standard input (repeatable)
+  --keys SCRIPT key script from the command line (repeatable), e.g.
+                "at 60 tap Space at 230 tap Esc"
+  --frame N     the screen of frame N (70 a second) instead of the last
+  --attributes  also print the attributes, 25 lines of hex
+  --png FILE    write the screen as a PNG picture instead of printing it
+  --scale N     the picture N times as large, 1 to 8
+  --aspect      the picture 4:3, as a monitor shows it
+  --bin FILE    write the screen as BinaryText with SAUCE instead of printing it
+
+IMAGE is footer, title, document_1, document_2, document_3 or end.
+An output file is replaced only once it is complete; on an error nothing is
+written.
+
+Keys of the show:
+  title         any key
+  documents     Up/Down one row, PgUp/PgDn a page, Home/End the top and the
+                bottom, Esc or Enter the next screen
+Key releases are exact in the window, and in the terminal where it speaks
+the kitty keyboard protocol; elsewhere a key counts as held until its repeats
+stop.
+
+Exit status: 0 the show ended, 1 an error (a file, or the front-end could not
+start), 2 a bad command line, 3 the key script ended while the show waited,
+4 reset (Ctrl+Alt+Del), 5 a fault of the PC. More, and the key script
+syntax: man vantrel3
+)";
+}
+
+std::string version_text() {
+  return "vantrel3 " VANTREL_VERSION "\n";
+}
+
+bin_text::Credits credits() {
+  return {"vantrel developers", "vantrel#3", VANTREL_ART_DATE};
+}
+
+std::string write_file_with(const std::string& path,
+                            const std::function<std::string(const std::string&)>& fill) {
+  const auto fault = [&](int error_number) {
+    return "cannot write " + path + ": " + std::strerror(error_number);
+  };
+  std::string temporary = path + ".XXXXXX";
+  const int made = mkstemp(temporary.data());
+  if (made < 0) return fault(errno);
+  close(made);
+  std::string error = fill(temporary);
+  // The writer names the file it was given; the person knows only theirs.
+  for (size_t at; (at = error.find(temporary)) != std::string::npos;) {
+    error.replace(at, temporary.size(), path);
+  }
+  if (error.empty()) {
+    // mkstemp makes the file private; give it the mode any new file gets.
+    const mode_t mask = umask(0);
+    umask(mask);
+    int error_number = 0;
+    const int fd = open(temporary.c_str(), O_RDONLY);
+    if (fd < 0 || fchmod(fd, 0666 & ~mask) != 0 || fsync(fd) != 0) error_number = errno;
+    if (fd >= 0) close(fd);
+    if (!error_number && std::rename(temporary.c_str(), path.c_str()) != 0) error_number = errno;
+    if (error_number) error = fault(error_number);
+  }
+  if (!error.empty()) unlink(temporary.c_str());
+  return error;
+}
+
+std::string write_file(const std::string& path, std::string_view bytes) {
+  return write_file_with(path, [&](const std::string& temporary) -> std::string {
+    const int fd = open(temporary.c_str(), O_WRONLY | O_TRUNC);
+    int error_number = fd < 0 ? errno : 0;
+    for (size_t done = 0; !error_number && done < bytes.size();) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno != EINTR) error_number = errno;
+      if (n > 0) done += static_cast<size_t>(n);
+    }
+    if (fd >= 0 && close(fd) != 0 && !error_number) error_number = errno;
+    if (!error_number) return {};
+    return "cannot write " + path + ": " + std::strerror(error_number);
+  });
+}
+
+std::optional<std::string> read_file(const std::string& path, std::string& error) {
+  const bool standard_input = path == "-";
+  const int fd = standard_input ? 0 : open(path.c_str(), O_RDONLY);
+  std::string bytes;
+  int error_number = fd < 0 ? errno : 0;
+  char buffer[1 << 16];
+  while (!error_number) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error_number = errno;
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  if (!standard_input && fd >= 0) close(fd);
+  if (error_number) {
+    error = "cannot read " + std::string(standard_input ? "standard input" : path) + ": " +
+            std::strerror(error_number);
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+}  // namespace cli

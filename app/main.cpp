@@ -1,0 +1,149 @@
+// vantrel3: boots the stand-in PC and runs the issue on it, in this terminal,
+// in a window, or headless from a key script; and trades its pictures with
+// text-art editors as BinaryText.
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/bin_text.h"
+#include "app/cli.h"
+#include "frontends/headless/headless.h"
+#include "frontends/raster/png.h"
+#include "frontends/terminal/terminal.h"
+#include "frontends/window/window.h"
+#include "images/image_source.h"
+#include "images/screen_image.h"
+#include "show/show.h"
+
+namespace {
+
+void the_program() {
+  program_startup();
+  program_entry();
+}
+
+int usage_error(const std::string& what) {
+  std::fprintf(stderr, "vantrel3: %s (see vantrel3 --help)\n", what.c_str());
+  return 2;
+}
+
+int file_error(const std::string& what) {
+  std::fprintf(stderr, "vantrel3: %s\n", what.c_str());
+  return 1;
+}
+
+int run_headless(const cli::Command& command) {
+  std::string script;
+  for (const cli::ScriptPart& part : command.script) {
+    std::string error;
+    const auto text = part.from_file ? cli::read_file(part.text, error) : part.text;
+    if (!text) return file_error(error + " (the key script)");
+    script += *text + "\n";
+  }
+  std::vector<pc::ScriptAction> actions;
+  std::string error;
+  if (!pc::parse_script(script, actions, error)) return usage_error("key script, " + error);
+  const pc::HeadlessResult run = pc::run_headless(actions, the_program);
+  const pc::Frame* shown = &run.final;
+  pc::Frame after_return;
+  if (command.frame) {
+    const int64_t frame = *command.frame;
+    shown = nullptr;
+    for (const pc::Frame& f : run.frames) {
+      if (f.number == frame) shown = &f;
+    }
+    // Once the program has returned, the screen it left stays (and its cursor blinks on).
+    if (!shown && run.result.outcome == pc::Machine::Outcome::Returned &&
+        frame >= run.final.number) {
+      after_return = run.final;
+      after_return.number = frame;
+      shown = &after_return;
+    }
+    if (!shown) return usage_error("the run has no frame " + std::to_string(frame));
+  }
+  if (!command.png.empty()) {
+    const raster::Picture picture =
+        raster::scale(raster::rasterise(*shown), command.scale, command.aspect);
+    const std::string fault = cli::write_file_with(command.png, [&](const std::string& temporary) {
+      std::string png_error;
+      raster::write_png(temporary, picture, png_error);
+      return png_error;
+    });
+    if (!fault.empty()) return file_error(fault);
+  }
+  if (!command.bin.empty()) {
+    std::vector<Cell> cells(shown->text.size() / sizeof(Cell));
+    std::memcpy(cells.data(), shown->text.data(), shown->text.size());
+    const std::string bytes =
+        bin_text::write(cells.data(), cells.size(), "frame " + std::to_string(shown->number),
+                        cli::credits(), !shown->blink_enabled);
+    if (const std::string fault = cli::write_file(command.bin, bytes); !fault.empty()) {
+      return file_error(fault);
+    }
+  }
+  if (command.png.empty() && command.bin.empty()) {
+    std::fputs(pc::screen_text(*shown).c_str(), stdout);
+    if (command.attributes) std::fputs(pc::screen_attributes(*shown).c_str(), stdout);
+  }
+  if (run.result.outcome != pc::Machine::Outcome::Returned) {
+    std::fprintf(stderr, "vantrel3: %s\n", run.result.message.c_str());
+  }
+  return pc::exit_status(run.result.outcome);
+}
+
+// The built images, in the order of image_source::Kind.
+const std::array<ScreenImage, image_source::KIND_COUNT> kImages = {
+    footer_image, title_image, document_1, document_2, document_3, end_image};
+
+int export_bin(const cli::Command& command) {
+  const ScreenImage cells = kImages[static_cast<size_t>(command.image)];
+  const size_t count = static_cast<size_t>(image_source::rows_of(command.image)) * IMAGE_COLUMNS;
+  const std::string bytes =
+      bin_text::write(cells, count, image_source::kind_name(command.image), cli::credits());
+  if (const std::string fault = cli::write_file(command.output, bytes); !fault.empty()) {
+    return file_error(fault);
+  }
+  return 0;
+}
+
+int import_bin(const cli::Command& command) {
+  std::string error;
+  const auto bytes = cli::read_file(command.input, error);
+  if (!bytes) return file_error(error);
+  const bin_text::ImportResult imported = bin_text::import(*bytes, command.image, command.input);
+  if (!imported.image) return file_error(imported.error);
+  const std::string text = image_source::write(*imported.image);
+  if (const std::string fault = cli::write_file(command.output, text); !fault.empty()) {
+    return file_error(fault);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const cli::ParseResult parsed = cli::parse(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed.command) return usage_error(parsed.error);
+  const cli::Command& command = *parsed.command;
+  switch (command.mode) {
+    case cli::Mode::help:
+      std::fputs(cli::help_text().c_str(), stdout);
+      return 0;
+    case cli::Mode::version:
+      std::fputs(cli::version_text().c_str(), stdout);
+      return 0;
+    case cli::Mode::terminal:
+      return run_in_terminal(the_program);
+    case cli::Mode::window:
+      return run_in_window(the_program);
+    case cli::Mode::headless:
+      return run_headless(command);
+    case cli::Mode::export_bin:
+      return export_bin(command);
+    case cli::Mode::import_bin:
+      return import_bin(command);
+  }
+  return 1;
+}

@@ -1,0 +1,71 @@
+// The headless front-end: runs code on virtual time from a key script and
+// records every frame.
+//
+// A key script is a list of commands, one or more to a line, '#' to the end of
+// a line is a comment:
+//   at N          the time is frame N
+//   wait N        N frames later
+//   press KEY     the key goes down (and repeats while held)
+//   release KEY   the key comes up
+//   hold KEY N    press, then release N frames later; the time moves on N
+//   tap KEY       hold KEY 1
+//   byte XX       the keyboard sends the byte XX (hex: E0, E0h or 0xE0)
+// A key action at frame N happens halfway through that frame's scan-out.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pc/machine.h"
+
+namespace pc {
+
+struct ScriptAction {
+  int64_t frame;
+  enum Kind { Press, Release, Byte } kind;
+  Key key;  // for Byte, key.code is the byte
+};
+
+// Parses a script; on a fault returns false and says where in `error`.
+bool parse_script(const std::string& text, std::vector<ScriptAction>& actions, std::string& error);
+
+// When in frame `frame` a scripted action takes place.
+int64_t script_time_ns(int64_t frame);
+
+class Recorder : public Frontend {
+ public:
+  void present(const Frame& frame) override { frames.push_back(frame); }
+  std::vector<Frame> frames;
+};
+
+struct HeadlessOptions {
+  std::vector<uint8_t> screen;  // empty: the DOS prompt
+  uint8_t cursor_column = 0;
+  uint8_t cursor_row = 3;
+  int64_t idle_limit_ns = 30'000'000'000;
+};
+
+struct HeadlessResult {
+  Machine::Result result;
+  std::vector<Frame> frames;  // every frame presented, in order
+  Frame final;                // the machine's state when the run ended
+};
+
+// Boots the PC on virtual time, schedules the actions and runs `code`.
+HeadlessResult run_headless(const std::vector<ScriptAction>& actions,
+                            const std::function<void()>& code, const HeadlessOptions& options = {});
+
+// The screen as 25 lines of UTF-8, and the attributes as 25 lines of hex.
+std::string screen_text(const Frame& frame);
+std::string screen_attributes(const Frame& frame);
+// One row (1-based) of screen_text, without its line feed.
+std::string row_text(const Frame& frame, int row);
+inline uint8_t cell_char(const Frame& f, int column, int row) {
+  return f.text[((row - 1) * 80 + column - 1) * 2];
+}
+inline uint8_t cell_attr(const Frame& f, int column, int row) {
+  return f.text[((row - 1) * 80 + column - 1) * 2 + 1];
+}
+
+}  // namespace pc

@@ -1,0 +1,118 @@
+#include "frontends/raster/raster.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "frontends/raster/font.h"
+
+namespace raster {
+
+namespace {
+
+constexpr uint8_t LINE_GRAPHICS_FIRST = 0xC0;
+constexpr uint8_t LINE_GRAPHICS_LAST = 0xDF;
+
+// Each glyph line as the 9 dots of a cell, the leftmost in bit 8. The ninth
+// repeats the eighth for the line-drawing codes, so their lines join up, and
+// is background for the rest.
+using CellLines = std::array<std::array<uint16_t, CELL_HEIGHT>, 256>;
+
+CellLines make_cell_lines() {
+  CellLines lines{};
+  for (int code = 0; code < 256; ++code) {
+    const bool line_graphics = code >= LINE_GRAPHICS_FIRST && code <= LINE_GRAPHICS_LAST;
+    for (int y = 0; y < CELL_HEIGHT; ++y) {
+      const uint8_t dots = font_glyphs[code][y];
+      lines[code][y] = static_cast<uint16_t>(dots << 1 | (line_graphics ? dots & 1 : 0));
+    }
+  }
+  return lines;
+}
+
+}  // namespace
+
+CursorLines cursor_lines(uint8_t start, uint8_t end) {
+  start &= 0x1F;
+  end &= 0x1F;
+  if (start > end) return {1, 0};  // the VGA shows nothing then
+  if (end < 8 && (start | end) >= 4) {
+    // An underline keeps its height and sits one line above the bottom, as
+    // the scaled normal cursor does; a taller shape reaches the bottom.
+    if (end - start <= 2) return {start - end + CELL_HEIGHT - 2, CELL_HEIGHT - 2};
+    return {start * 2, CELL_HEIGHT - 1};
+  }
+  return {start, std::min<int>(end, CELL_HEIGHT - 1)};
+}
+
+void rasterise(const pc::Frame& frame, uint32_t* out) {
+  static const CellLines cell_lines = make_cell_lines();
+  std::array<uint32_t, 16> color;
+  for (int c = 0; c < 16; ++c) color[c] = to_rgb(frame.colors[c]);
+  const bool blink_on = blink_lit(frame.number);
+
+  for (int row = 0; row < pc::SCREEN_ROWS; ++row) {
+    for (int column = 0; column < pc::SCREEN_COLUMNS; ++column) {
+      const size_t at = (static_cast<size_t>(row) * pc::SCREEN_COLUMNS + column) * 2;
+      const uint8_t code = frame.text[at];
+      const uint8_t attribute = frame.text[at + 1];
+      uint32_t fg = color[attribute & 15];
+      uint32_t bg = color[attribute >> 4];
+      if (frame.blink_enabled) {
+        // Bit 7 blinks the foreground instead of brightening the background.
+        bg = color[(attribute >> 4) & 7];
+        if ((attribute & 0x80) && !blink_on) fg = bg;
+      }
+      uint32_t* cell = out + static_cast<size_t>(row) * CELL_HEIGHT * WIDTH + column * CELL_WIDTH;
+      for (int y = 0; y < CELL_HEIGHT; ++y, cell += WIDTH) {
+        const uint16_t dots = cell_lines[code][y];
+        for (int x = 0; x < CELL_WIDTH; ++x) cell[x] = (dots >> (CELL_WIDTH - 1 - x)) & 1 ? fg : bg;
+      }
+    }
+  }
+
+  if (!frame.cursor_enabled || !cursor_lit(frame.number)) return;
+  if (frame.cursor_column >= pc::SCREEN_COLUMNS || frame.cursor_row >= pc::SCREEN_ROWS) return;
+  const CursorLines lines = cursor_lines(frame.cursor_start, frame.cursor_end);
+  const size_t at =
+      (static_cast<size_t>(frame.cursor_row) * pc::SCREEN_COLUMNS + frame.cursor_column) * 2;
+  const uint32_t fg = color[frame.text[at + 1] & 15];
+  for (int y = lines.first; y <= lines.last; ++y) {
+    uint32_t* dots = out + (static_cast<size_t>(frame.cursor_row) * CELL_HEIGHT + y) * WIDTH +
+                     frame.cursor_column * CELL_WIDTH;
+    std::fill(dots, dots + CELL_WIDTH, fg);
+  }
+}
+
+Picture rasterise(const pc::Frame& frame) {
+  Picture p{WIDTH, HEIGHT, std::vector<uint32_t>(static_cast<size_t>(WIDTH) * HEIGHT)};
+  rasterise(frame, p.pixels.data());
+  return p;
+}
+
+void scale(const Picture& source, int factor, bool aspect, Picture& out) {
+  out.width = source.width * factor;
+  out.height = aspect ? source.width * 3 / 4 * factor : source.height * factor;
+  out.pixels.resize(static_cast<size_t>(out.width) * out.height);
+  int widened = -1;  // the source line the last output line came from
+  for (int y = 0; y < out.height; ++y) {
+    uint32_t* line = out.pixels.data() + static_cast<size_t>(y) * out.width;
+    const int sy = static_cast<int>(int64_t{y} * source.height / out.height);
+    if (sy == widened) {
+      std::memcpy(line, line - out.width, sizeof(uint32_t) * out.width);
+      continue;
+    }
+    const uint32_t* from = source.pixels.data() + static_cast<size_t>(sy) * source.width;
+    for (int x = 0; x < source.width; ++x)
+      std::fill(line + x * factor, line + (x + 1) * factor, from[x]);
+    widened = sy;
+  }
+}
+
+Picture scale(const Picture& source, int factor, bool aspect) {
+  Picture out;
+  scale(source, factor, aspect, out);
+  return out;
+}
+
+}  // namespace raster

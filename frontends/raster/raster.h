@@ -1,0 +1,64 @@
+// The picture the VGA sends to the monitor in the 80x25 colour text mode:
+// 720x400 dots, 9x16 cells, 8x16 glyphs.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "pc/machine.h"
+
+namespace raster {
+
+constexpr int CELL_WIDTH = 9;
+constexpr int CELL_HEIGHT = 16;
+constexpr int WIDTH = pc::SCREEN_COLUMNS * CELL_WIDTH;  // 720
+constexpr int HEIGHT = pc::SCREEN_ROWS * CELL_HEIGHT;   // 400
+// A 4:3 monitor shows the 400 lines as tall as 540 square dots would be.
+constexpr int ASPECT_HEIGHT = WIDTH * 3 / 4;  // 540
+
+// Dots as 0x00RRGGBB, row by row.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// The VGA's own blink timing, from its count of frames: the cursor is lit for
+// 8 frames of every 16, the foreground of a blinking cell for 16 of every 32;
+// both start lit at frame 0.
+inline bool cursor_lit(int64_t frame) {
+  return (frame & 8) == 0;
+}
+inline bool blink_lit(int64_t frame) {
+  return (frame & 16) == 0;
+}
+
+// The cursor's scan lines in the 16-line cell; none when first > last.
+struct CursorLines {
+  int first;
+  int last;
+};
+// The BIOS leaves the shape a program asked for in the CRTC; a shape that
+// fits the CGA's 8-line cell is scaled the way a VGA BIOS's cursor emulation
+// does (0607h becomes lines 13-14), anything else is taken as it stands.
+CursorLines cursor_lines(uint8_t start, uint8_t end);
+
+// 6-bit DAC value to 8 bits, the top bits repeated below.
+inline uint32_t to_rgb(pc::Rgb c) {
+  const auto up = [](uint8_t v) { return uint32_t{static_cast<uint8_t>(v << 2 | v >> 4)}; };
+  return up(c.r) << 16 | up(c.g) << 8 | up(c.b);
+}
+
+// Draws the frame as the monitor shows it; out holds WIDTH * HEIGHT dots.
+void rasterise(const pc::Frame& frame, uint32_t* out);
+Picture rasterise(const pc::Frame& frame);
+
+// Whole multiples of the 720x400 picture, `factor` times as wide; with
+// `aspect` it is 540 * factor lines high (4:3) instead of 400 * factor, each
+// line of the source repeated as often as its share of the height (nearest
+// line, rounding down).
+void scale(const Picture& source, int factor, bool aspect, Picture& out);
+Picture scale(const Picture& source, int factor, bool aspect);
+
+}  // namespace raster

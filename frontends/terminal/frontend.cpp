@@ -1,0 +1,258 @@
+#include "frontends/terminal/frontend.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace vt {
+
+using pc::Machine;
+
+namespace {
+// A press and its release can come in one read; a program that samples the
+// port once a frame must still see the key down.
+constexpr int64_t MIN_DOWN_NS = 30'000'000;
+
+pc::RunEnded gone_error() {
+  return pc::RunEnded(pc::RunEnded::Reason::PowerOff, "the terminal has gone");
+}
+}  // namespace
+
+bool TerminalFrontend::measure() {
+  int c = 0, r = 0;
+  if (tty_.size(c, r)) {
+    columns_ = c;
+    rows_ = r;
+  }
+  fits_ = columns_ >= pc::SCREEN_COLUMNS && rows_ >= pc::SCREEN_ROWS;
+  return fits_;
+}
+
+void TerminalFrontend::check_signals() {
+  if (const int sig = signals::termination()) {
+    throw pc::RunEnded(pc::RunEnded::Reason::PowerOff, std::string("stopped by ") + strsignal(sig));
+  }
+  if (tty_.gone()) throw gone_error();
+  if (signals::take_stop()) suspend();
+  if (signals::take_continue()) resume();
+  if (signals::take_resize()) resized();
+}
+
+void TerminalFrontend::release_keys() {
+  changes_.clear();
+  hold_.release_all(changes_);
+  apply(changes_);
+  for (int e = 0; e < 2; ++e) {
+    for (int code = 0; code < 128; ++code) {
+      if (down_[e][code]) exact_key(pc::Key{static_cast<uint8_t>(code), e == 1}, false);
+    }
+  }
+}
+
+void TerminalFrontend::suspend() {
+  // No key stays down while the terminal is not ours.
+  release_keys();
+  tty_.write_all(pending_, Machine::host_ns() + 1'000'000'000);
+  pending_.clear();
+  if (leave_) leave_();
+  signals::stop_now();
+  // Where nobody could continue it (an orphaned process group) the stop is
+  // not done, and the show goes on here.
+  signals::take_continue();
+  resume();
+}
+
+void TerminalFrontend::resume() {
+  // The shell had the screen and the modes meanwhile: take them again and
+  // draw everything afresh.
+  if (take_) take_();
+  pending_.clear();
+  renderer_.invalidate();
+  if (!measure()) {
+    resized();
+    return;
+  }
+  unsent_ = have_frame_;
+  try_present();
+}
+
+void TerminalFrontend::resized() {
+  measure();
+  renderer_.invalidate();
+  if (fits_) {
+    unsent_ = have_frame_;
+    try_present();
+    return;
+  }
+  char line[120];
+  const int len = std::snprintf(
+      line, sizeof line, "vantrel3 needs a terminal of 80x25; this one is %dx%d", columns_, rows_);
+  std::string notice = "\x1b[0m\x1b[H\x1b[2J";
+  notice.append(line, static_cast<size_t>(std::min(len, std::max(columns_ - 1, 0))));
+  pending_ += notice;
+  send_pending();
+}
+
+void TerminalFrontend::send_pending() {
+  if (pending_.empty()) return;
+  const ssize_t put = tty_.write_some(pending_);
+  if (put < 0) throw gone_error();
+  pending_.erase(0, static_cast<size_t>(put));
+}
+
+void TerminalFrontend::try_present() {
+  if (!unsent_ || !have_frame_ || !fits_) return;
+  send_pending();
+  // The terminal has not taken the last frame yet: this one is skipped,
+  // and the newest goes out once it has.
+  if (!pending_.empty() || tty_.output_queued() > 0) return;
+  out_.clear();
+  renderer_.render(newest_, out_);
+  unsent_ = false;
+  if (out_.empty()) return;
+  const ssize_t put = tty_.write_some(out_);
+  if (put < 0) throw gone_error();
+  pending_.assign(out_, static_cast<size_t>(put), std::string::npos);
+  if (on_written_) on_written_(newest_.number, Machine::host_ns(), out_.size());
+}
+
+void TerminalFrontend::present(const pc::Frame& frame) {
+  check_signals();
+  newest_ = frame;
+  have_frame_ = true;
+  unsent_ = true;
+  // When the machine is catching up, the next frame is already over:
+  // only the newest is worth sending.
+  const Machine& m = Machine::get();
+  if (m.machine_time(Machine::host_ns()) >= pc::frame_start_ns(frame.number + 2)) return;
+  try_present();
+}
+
+void TerminalFrontend::apply(const std::vector<KeyChange>& changes) {
+  pc::Keyboard& k = Machine::get().keyboard();
+  for (const KeyChange& c : changes) {
+    const int64_t t = Machine::get().input_time();
+    if (c.down) {
+      k.press(c.key, t);
+    } else {
+      k.release(c.key, t);
+    }
+  }
+}
+
+void TerminalFrontend::exact_key(pc::Key key, bool down) {
+  int64_t& down_at = down_at_[key.extended][key.code & 0x7F];
+  int64_t& last = last_event_[key.extended][key.code & 0x7F];
+  int64_t t = std::max(Machine::get().input_time(), last);
+  down_[key.extended][key.code & 0x7F] = down;
+  if (down) {
+    down_at = t;
+    Machine::get().keyboard().press(key, t);
+  } else {
+    t = std::max(t, down_at + MIN_DOWN_NS);
+    Machine::get().keyboard().release(key, t);
+  }
+  last = t;
+}
+
+bool TerminalFrontend::deliver(const std::vector<Event>& events, int64_t now) {
+  bool any = false;
+  for (const Event& e : events) {
+    if (e.type != Event::Type::Key) continue;  // a late answer to a question
+    any = true;
+    changes_.clear();
+    if (e.exact) {
+      hold_.release_all(changes_);
+      apply(changes_);
+      exact_key(e.key, e.action != KeyAction::Release);
+    } else {
+      hold_.press(e.key, now, changes_);
+      apply(changes_);
+    }
+  }
+  return any;
+}
+
+bool TerminalFrontend::read_input() {
+  bool any = false;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = tty_.read_some(buf, sizeof buf);
+    if (n < 0) throw gone_error();
+    if (n == 0) return any;
+    events_.clear();
+    decoder_.feed(std::string_view(buf, static_cast<size_t>(n)), Machine::host_ns(), events_);
+    any = deliver(events_, Machine::host_ns()) || any;
+  }
+}
+
+bool TerminalFrontend::expire(int64_t now) {
+  bool any = false;
+  if (now >= decoder_.deadline()) {
+    any = read_input();  // bytes that came in time, but were not read yet
+    events_.clear();
+    decoder_.expire(now, events_);
+    any = deliver(events_, now) || any;
+  }
+  if (now >= hold_.deadline()) {
+    changes_.clear();
+    hold_.expire(now, changes_);
+    apply(changes_);
+    any = any || !changes_.empty();
+  }
+  return any;
+}
+
+void TerminalFrontend::poll() {
+  check_signals();
+  read_input();
+  expire(Machine::host_ns());
+  try_present();
+}
+
+void TerminalFrontend::wait(int64_t deadline_ns) {
+  for (;;) {
+    check_signals();
+    const int64_t now = Machine::host_ns();
+    if (expire(now)) return;
+    try_present();
+    if (now >= deadline_ns) return;
+    const int64_t until = std::min({deadline_ns, decoder_.deadline(), hold_.deadline()});
+    const int64_t left = std::max<int64_t>(until - now, 0);
+    const timespec ts{static_cast<time_t>(left / 1'000'000'000),
+                      static_cast<long>(left % 1'000'000'000)};
+    const short out = pending_.empty() ? 0 : POLLOUT;
+    pollfd p[2] = {{tty_.fd(), static_cast<short>(POLLIN | out), 0},
+                   {signals::wake_fd(), POLLIN, 0}};
+    if (ppoll(p, 2, &ts, nullptr) <= 0) continue;
+    if (p[1].revents) signals::drain();
+    if (p[0].revents & (POLLERR | POLLHUP | POLLNVAL)) {
+      tty_.mark_gone();
+      throw gone_error();
+    }
+    if (p[0].revents & POLLOUT) try_present();
+    if ((p[0].revents & POLLIN) && read_input()) return;
+  }
+}
+
+void TerminalFrontend::finish(const pc::Frame& frame, int64_t deadline_ns) {
+  if (tty_.gone()) return;
+  if (!tty_.write_all(pending_, deadline_ns)) return;
+  pending_.clear();
+  if (!fits_) return;
+  out_.clear();
+  renderer_.render(frame, out_);
+  // Colours of their own, so the picture stays as it is when the
+  // terminal's palette is put back.
+  if (renderer_.palette_mode()) {
+    renderer_.set_palette_mode(false);
+    renderer_.render(frame, out_);
+  }
+  tty_.write_all(out_, deadline_ns);
+}
+
+}  // namespace vt

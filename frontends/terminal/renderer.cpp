@@ -1,0 +1,331 @@
+#include "frontends/terminal/renderer.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "images/cp437.h"
+
+namespace vt {
+
+namespace {
+
+constexpr int COLUMNS = pc::SCREEN_COLUMNS;
+constexpr int ROWS = pc::SCREEN_ROWS;
+constexpr uint32_t ANSI = 0x01000000, CUBE = 0x02000000, RGB = 0x03000000;
+
+// The VGA's own 16 colours, 6 bits a component.
+constexpr pc::Rgb VGA16[16] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
+                               {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+                               {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+                               {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+
+int distance(int r1, int g1, int b1, int r2, int g2, int b2) {
+  return (r1 - r2) * (r1 - r2) + (g1 - g2) * (g1 - g2) + (b1 - b2) * (b1 - b2);
+}
+
+void append_number(std::string& out, int n) {
+  char buf[12];
+  const int len = std::snprintf(buf, sizeof buf, "%d", n);
+  out.append(buf, static_cast<size_t>(len));
+}
+
+void append_color(std::string& out, uint32_t key, bool background) {
+  const uint32_t v = key & 0xFFFFFF;
+  switch (key & 0xFF000000) {
+    case ANSI:
+      append_number(out, static_cast<int>(v < 8 ? (background ? 40 : 30) + v
+                                                : (background ? 100 : 90) + v - 8));
+      return;
+    case CUBE:
+      out += background ? "48;5;" : "38;5;";
+      append_number(out, static_cast<int>(v));
+      return;
+    default:
+      out += background ? "48;2;" : "38;2;";
+      append_number(out, static_cast<int>(v >> 16));
+      out += ';';
+      append_number(out, static_cast<int>((v >> 8) & 0xFF));
+      out += ';';
+      append_number(out, static_cast<int>(v & 0xFF));
+      return;
+  }
+}
+
+}  // namespace
+
+int ansi_index(int c) {
+  static constexpr int kMap[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+  return kMap[c & 15];
+}
+
+uint8_t to_8bit(uint8_t six) {
+  return static_cast<uint8_t>((six & 63) << 2 | (six & 63) >> 4);
+}
+
+int nearest_256(pc::Rgb c) {
+  static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
+  const int r = to_8bit(c.r), g = to_8bit(c.g), b = to_8bit(c.b);
+  const auto level = [](int v) {
+    int best = 0;
+    for (int i = 1; i < 6; ++i) {
+      if (std::abs(kLevels[i] - v) < std::abs(kLevels[best] - v)) best = i;
+    }
+    return best;
+  };
+  const int ri = level(r), gi = level(g), bi = level(b);
+  const int cube = distance(r, g, b, kLevels[ri], kLevels[gi], kLevels[bi]);
+  int grey = ((r + g + b) / 3 - 3) / 10;
+  grey = grey < 0 ? 0 : grey > 23 ? 23 : grey;
+  const int gv = 8 + 10 * grey;
+  if (distance(r, g, b, gv, gv, gv) < cube) return 232 + grey;
+  return 16 + 36 * ri + 6 * gi + bi;
+}
+
+int nearest_16(pc::Rgb c) {
+  int best = 0, best_d = 1 << 30;
+  for (int i = 0; i < 16; ++i) {
+    const int d = distance(c.r, c.g, c.b, VGA16[i].r, VGA16[i].g, VGA16[i].b);
+    if (d < best_d) {
+      best = i;
+      best_d = d;
+    }
+  }
+  return ansi_index(best);
+}
+
+uint32_t Renderer::color_key(int c, const pc::Frame& f) const {
+  if (caps_.palette) return ANSI | static_cast<uint32_t>(ansi_index(c));
+  const pc::Rgb rgb = f.colors[c & 15];
+  switch (caps_.depth) {
+    case ColorDepth::Direct:
+      return RGB | uint32_t{to_8bit(rgb.r)} << 16 | uint32_t{to_8bit(rgb.g)} << 8 | to_8bit(rgb.b);
+    case ColorDepth::Indexed256:
+      return CUBE | static_cast<uint32_t>(nearest_256(rgb));
+    case ColorDepth::Basic16:
+      break;
+  }
+  return ANSI | static_cast<uint32_t>(nearest_16(rgb));
+}
+
+void Renderer::looks(const pc::Frame& f, Screen& s) const {
+  uint32_t keys[16];
+  for (int c = 0; c < 16; ++c) keys[c] = color_key(c, f);
+  const bool hide_blinking = f.blink_enabled && !blink_visible(f.number);
+  for (int i = 0; i < COLUMNS * ROWS; ++i) {
+    const uint8_t ch = f.text[2 * i];
+    const uint8_t attr = f.text[2 * i + 1];
+    const bool blank =
+        ch == 0x00 || ch == 0x20 || ch == 0xFF || (hide_blinking && (attr & 0x80) != 0);
+    Look& l = s[i];
+    l.glyph = blank ? 0x20 : ch;
+    l.fg = blank ? NONE : keys[attr & 15];
+    l.bg = keys[f.blink_enabled ? (attr >> 4) & 7 : attr >> 4];
+  }
+}
+
+void Renderer::invalidate() {
+  clear_ = true;
+  palette_known_ = false;
+}
+
+void Renderer::set_palette_mode(bool on) {
+  caps_.palette = on;
+  palette_known_ = false;
+}
+
+bool Renderer::rows_equal(const Screen& a, int ra, const Screen& b, int rb) const {
+  for (int c = 0; c < COLUMNS; ++c) {
+    if (!(a[ra * COLUMNS + c] == b[rb * COLUMNS + c])) return false;
+  }
+  return true;
+}
+
+void Renderer::set_colors(uint32_t fg, uint32_t bg, std::string& out) {
+  const bool set_fg = fg != NONE && fg != fg_;
+  const bool set_bg = bg != bg_;
+  if (!set_fg && !set_bg) return;
+  out += "\x1b[";
+  if (set_fg) append_color(out, fg, false);
+  if (set_fg && set_bg) out += ';';
+  if (set_bg) append_color(out, bg, true);
+  out += 'm';
+  if (set_fg) fg_ = fg;
+  bg_ = bg;
+}
+
+void Renderer::move_to(int row, int col, std::string& out) {
+  if (row_ == row && col_ == col) return;
+  if (row_ == row && col > col_ && col_ >= 0) {
+    // A few cells on: writing them again is shorter than a move, when they
+    // need no change of colour.
+    const int gap = col - col_;
+    bool same = gap <= 3;
+    for (int c = col_; same && c < col; ++c) {
+      const Look& l = shown_[row * COLUMNS + c];
+      same = l.bg == bg_ && (l.fg == NONE || l.fg == fg_) && l.glyph != 0;
+    }
+    if (same) {
+      for (int c = col_; c < col; ++c) cp437::append_utf8(out, shown_[row * COLUMNS + c].glyph);
+    } else {
+      out += "\x1b[";
+      if (gap > 1) append_number(out, gap);
+      out += 'C';
+    }
+  } else {
+    out += "\x1b[";
+    if (row > 0 || col > 0) append_number(out, row + 1);
+    if (col > 0) {
+      out += ';';
+      append_number(out, col + 1);
+    }
+    out += 'H';
+  }
+  row_ = row;
+  col_ = col;
+}
+
+void Renderer::scroll(const Screen& next, std::string& out) {
+  if (!caps_.scroll_region) return;
+  // Rows the new frame has of the old one's, moved up (k > 0) or down.
+  int best_k = 0, best_a = 0, best_b = 0, best_gain = 1;
+  bool same[ROWS];
+  for (int r = 0; r < ROWS; ++r) same[r] = rows_equal(next, r, shown_, r);
+  for (int k = -(ROWS - 1); k < ROWS; ++k) {
+    if (k == 0) continue;
+    int a = -1, useful = 0;
+    for (int r = 0; r <= ROWS; ++r) {
+      const int from = r + k;
+      const bool eq = r < ROWS && from >= 0 && from < ROWS && rows_equal(next, r, shown_, from);
+      if (eq) {
+        if (a < 0) a = r;
+        useful += same[r] ? 0 : 1;
+        continue;
+      }
+      if (a >= 0) {
+        // The rows the move leaves empty are drawn afresh.
+        const int gain = useful - (k > 0 ? k : -k);
+        if (gain > best_gain) {
+          best_gain = gain;
+          best_k = k;
+          best_a = a;
+          best_b = r - 1;
+        }
+      }
+      a = -1;
+      useful = 0;
+    }
+  }
+  if (best_k == 0) return;
+  // Empty rows take the current background: make it the terminal's own.
+  if (fg_ != DEFAULT || bg_ != DEFAULT) {
+    out += "\x1b[0m";
+    fg_ = bg_ = DEFAULT;
+  }
+  const int n = best_k > 0 ? best_k : -best_k;
+  const int top = best_k > 0 ? best_a : best_a - n;
+  const int bottom = best_k > 0 ? best_b + n : best_b;
+  out += "\x1b[";
+  append_number(out, top + 1);
+  out += ';';
+  append_number(out, bottom + 1);
+  out += 'r';
+  out += "\x1b[";
+  append_number(out, (best_k > 0 ? bottom : top) + 1);
+  out += 'H';
+  // IND at the bottom margin moves the region up, RI at the top moves it down.
+  const char* step = best_k > 0 ? "\033D" : "\033M";
+  for (int i = 0; i < n; ++i) out += step;
+  out += "\x1b[r";
+  row_ = col_ = -1;
+  Screen moved = shown_;
+  for (int r = top; r <= bottom; ++r) {
+    const int from = r + best_k;
+    for (int c = 0; c < COLUMNS; ++c) {
+      moved[r * COLUMNS + c] = from >= top && from <= bottom ? shown_[from * COLUMNS + c] : Look{};
+    }
+  }
+  shown_ = moved;
+}
+
+void Renderer::draw_cells(const Screen& next, std::string& out) {
+  for (int r = 0; r < ROWS; ++r) {
+    for (int c = 0; c < COLUMNS; ++c) {
+      const int i = r * COLUMNS + c;
+      if (next[i] == shown_[i]) continue;
+      move_to(r, c, out);
+      set_colors(next[i].fg, next[i].bg, out);
+      cp437::append_utf8(out, next[i].glyph);
+      shown_[i] = next[i];
+      // In the last column the terminal may be about to wrap: move afresh.
+      if (++col_ >= COLUMNS) row_ = col_ = -1;
+    }
+  }
+}
+
+void Renderer::cursor(const pc::Frame& f, bool drew, std::string& out) {
+  const bool visible = f.cursor_enabled && f.cursor_start <= f.cursor_end && f.cursor_start < 16 &&
+                       f.cursor_row < ROWS && f.cursor_column < COLUMNS;
+  if (!visible) {
+    if (cursor_visible_ != 0) out += "\x1b[?25l";
+    cursor_visible_ = 0;
+    return;
+  }
+  // Four scan lines or more look like a block; less is the underline.
+  const int style = f.cursor_end - f.cursor_start >= 3 ? 1 : 3;
+  if (style != cursor_style_) {
+    out += "\x1b[";
+    append_number(out, style);
+    out += " q";
+    cursor_style_ = style;
+  }
+  if (drew || cursor_row_ != f.cursor_row || cursor_col_ != f.cursor_column ||
+      row_ != f.cursor_row || col_ != f.cursor_column) {
+    row_ = col_ = -1;  // an exact move, never text written over
+    move_to(f.cursor_row, f.cursor_column, out);
+  }
+  cursor_row_ = f.cursor_row;
+  cursor_col_ = f.cursor_column;
+  if (cursor_visible_ != 1) out += "\x1b[?25h";
+  cursor_visible_ = 1;
+}
+
+void Renderer::render(const pc::Frame& frame, std::string& out) {
+  Screen next;
+  looks(frame, next);
+  std::string body;
+  if (clear_) {
+    body += "\x1b[0m\x1b[H\x1b[2J";
+    shown_.fill(Look{});
+    fg_ = bg_ = DEFAULT;
+    row_ = col_ = 0;
+    cursor_row_ = cursor_col_ = -1;
+    clear_ = false;
+  }
+  if (caps_.palette) {
+    for (int c = 0; c < 16; ++c) {
+      if (palette_known_ && palette_[c] == frame.colors[c]) continue;
+      char osc[40];
+      const pc::Rgb rgb = frame.colors[c];
+      const int len = std::snprintf(osc, sizeof osc, "\x1b]4;%d;rgb:%02x/%02x/%02x\x1b\\",
+                                    ansi_index(c), to_8bit(rgb.r), to_8bit(rgb.g), to_8bit(rgb.b));
+      body.append(osc, static_cast<size_t>(len));
+      palette_[c] = rgb;
+    }
+    palette_known_ = true;
+  }
+  const size_t before = body.size();
+  scroll(next, body);
+  draw_cells(next, body);
+  const bool drew = body.size() > before;
+  if (drew && !caps_.synchronized && cursor_visible_ == 1) {
+    body.insert(before, "\x1b[?25l");  // no cursor running over the frame
+    cursor_visible_ = 0;
+  }
+  cursor(frame, drew, body);
+  if (body.empty()) return;
+  if (caps_.synchronized) out += "\x1b[?2026h";
+  out += body;
+  if (caps_.synchronized) out += "\x1b[?2026l";
+}
+
+}  // namespace vt

@@ -1,0 +1,82 @@
+// Turns frames of the stand-in PC into what a terminal needs to show them,
+// sending only what changed since the last frame. Pure: bytes out, nothing
+// written.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "pc/machine.h"
+
+namespace vt {
+
+enum class ColorDepth : uint8_t { Basic16, Indexed256, Direct };
+
+struct Capabilities {
+  ColorDepth depth = ColorDepth::Indexed256;
+  bool palette = false;       // OSC 4 sets the colours of indexes 0-15
+  bool synchronized = false;  // mode 2026 holds a frame back until it is whole
+  bool scroll_region = true;  // DECSTBM
+};
+
+// The index of the terminal's 16 colours that stands for text colour c.
+int ansi_index(int c);
+// Nearest of the 256-colour cube and grey ramp (16-255), and of the 16.
+int nearest_256(pc::Rgb c);
+int nearest_16(pc::Rgb c);
+uint8_t to_8bit(uint8_t six);
+
+class Renderer {
+ public:
+  explicit Renderer(const Capabilities& caps) : caps_(caps) {}
+
+  // Appends what takes the terminal from what it shows to `frame`; nothing
+  // when it already shows it.
+  void render(const pc::Frame& frame, std::string& out);
+  // The terminal's screen is unknown: the next render clears it and draws all.
+  void invalidate();
+  // Draw with the 16 colours set through OSC 4, or with colours of their own.
+  void set_palette_mode(bool on);
+  bool palette_mode() const { return caps_.palette; }
+  const Capabilities& capabilities() const { return caps_; }
+
+  // The characters' blink: shown for 16 frames, hidden for 16.
+  static bool blink_visible(int64_t frame) { return (frame / 16) % 2 == 0; }
+
+ private:
+  // One cell as the terminal shows it. fg is NONE for a blank, whose
+  // foreground cannot be seen.
+  struct Look {
+    uint32_t fg = UNKNOWN;
+    uint32_t bg = UNKNOWN;
+    uint8_t glyph = 0;
+    friend bool operator==(const Look&, const Look&) = default;
+  };
+  using Screen = std::array<Look, pc::SCREEN_COLUMNS * pc::SCREEN_ROWS>;
+  static constexpr uint32_t UNKNOWN = 0xFFFFFFFF;
+  static constexpr uint32_t NONE = 0;
+  static constexpr uint32_t DEFAULT = 0xFFFFFFFE;  // after SGR 0
+
+  uint32_t color_key(int c, const pc::Frame& f) const;
+  void looks(const pc::Frame& f, Screen& s) const;
+  bool rows_equal(const Screen& a, int ra, const Screen& b, int rb) const;
+  void scroll(const Screen& next, std::string& out);
+  void draw_cells(const Screen& next, std::string& out);
+  void move_to(int row, int col, std::string& out);
+  void set_colors(uint32_t fg, uint32_t bg, std::string& out);
+  void cursor(const pc::Frame& f, bool drew, std::string& out);
+
+  Capabilities caps_;
+  Screen shown_{};
+  bool clear_ = true;
+  bool palette_known_ = false;
+  std::array<pc::Rgb, 16> palette_{};
+  uint32_t fg_ = UNKNOWN, bg_ = UNKNOWN;  // the terminal's current colours
+  int row_ = -1, col_ = -1;               // its cursor, -1 when unknown
+  int cursor_style_ = -1;                 // DECSCUSR shown, -1 unknown
+  int cursor_visible_ = -1;
+  int cursor_row_ = -1, cursor_col_ = -1;
+};
+
+}  // namespace vt

@@ -1,0 +1,182 @@
+#include "frontends/terminal/terminal.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "frontends/terminal/probe.h"
+#include "pc/machine.h"
+
+namespace vt {
+
+namespace {
+
+constexpr int64_t SECOND = 1'000'000'000;
+constexpr int64_t ANSWER_BOUND_NS = 300'000'000;
+
+int64_t now() {
+  return pc::Machine::host_ns();
+}
+
+// What puts the terminal's modes back as they were found.
+std::string restoring(const Answers& found, bool keyboard_protocol, bool palette) {
+  std::string s = "\x1b[0m";
+  if (keyboard_protocol) s += "\x1b[<u";
+  if (found.paste_mode != 1) s += "\x1b[?2004l";
+  s += "\x1b[" + std::to_string(found.cursor_style >= 0 ? found.cursor_style : 0) + " q";
+  s += found.cursor_mode == 2 ? "\x1b[?25l" : "\x1b[?25h";
+  if (palette) s += "\x1b]104\x1b\\";
+  return s;
+}
+
+// A bare OSC 104 is not understood everywhere: ask again and set by hand
+// whatever did not come back.
+void put_back_palette(Tty& tty, InputDecoder& decoder, const Answers& found, int64_t deadline) {
+  const Answers now_ = ask(tty, decoder, palette_questions(), deadline, true);
+  std::string fix;
+  for (size_t i = 0; i < 16; ++i) {
+    if (!found.have_color[i] || (now_.have_color[i] && now_.colors[i] == found.colors[i])) continue;
+    char osc[48];
+    const int len = std::snprintf(osc, sizeof osc, "\x1b]4;%zu;rgb:%04x/%04x/%04x\x1b\\", i,
+                                  found.colors[i][0], found.colors[i][1], found.colors[i][2]);
+    fix.append(osc, static_cast<size_t>(len));
+  }
+  if (!fix.empty()) tty.write_all(fix, deadline);
+}
+
+std::vector<uint8_t> blank_screen() {
+  std::vector<uint8_t> s(pc::TEXT_BYTES);
+  for (size_t i = 0; i < s.size(); i += 2) {
+    s[i] = ' ';
+    s[i + 1] = 0x07;
+  }
+  return s;
+}
+
+}  // namespace
+
+int run_terminal(const std::function<void()>& program, const FrameWritten& on_written) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr,
+                 "vantrel3: standard input and output must be a terminal; without one, run "
+                 "vantrel3 --headless (see vantrel3 --help)\n");
+    return 1;
+  }
+  Tty tty;
+  if (!tty.open()) {
+    std::fprintf(stderr, "vantrel3: cannot open the terminal: %s\n", std::strerror(errno));
+    return 1;
+  }
+  int columns = 0, rows = 0;
+  if (tty.size(columns, rows) && (columns < pc::SCREEN_COLUMNS || rows < pc::SCREEN_ROWS)) {
+    std::fprintf(stderr, "vantrel3: needs a terminal of at least 80x25; this one is %dx%d\n",
+                 columns, rows);
+    return 1;
+  }
+  if (rows == 0) rows = pc::SCREEN_ROWS;
+  Capabilities caps = terminfo_capabilities(tty.fd());
+  signals::install();
+  if (!tty.enter_raw()) {
+    std::fprintf(stderr, "vantrel3: cannot set the terminal's modes: %s\n", std::strerror(errno));
+    return 1;
+  }
+
+  // The Linux console takes OSC and DCS strings for other things: ask it
+  // only what it answers.
+  const char* term_name = std::getenv("TERM");
+  const bool console = term_name != nullptr && std::strncmp(term_name, "linux", 5) == 0;
+  InputDecoder decoder;
+  // Every terminal answers the device attributes, asked last: its answer
+  // ends the wait. The bound is for the rare one that answers nothing.
+  const Answers found = ask(tty, decoder, questions(!console), now() + ANSWER_BOUND_NS);
+  caps.synchronized = found.sync_mode == 1 || found.sync_mode == 2;
+  caps.palette = found.palette_known();
+  const bool keyboard_protocol = found.keyboard_flags >= 0;
+  const std::string restore = restoring(found, keyboard_protocol, caps.palette);
+
+  // Taking the terminal: the keyboard protocol, paste mode, no cursor.
+  std::string take;
+  if (keyboard_protocol) take += "\x1b[>11u";  // presses, repeats, releases of every key
+  if (found.paste_mode != 1) take += "\x1b[?2004h";
+  take += "\x1b[?25l";
+  // What the shell left goes up into the scrollback; the PC's screen starts
+  // at the top left.
+  const std::string setup =
+      take + "\x1b[0m\x1b[" + std::to_string(rows) + ";1H" + std::string(rows, '\n') + "\x1b[H";
+  signals::set_emergency(tty.fd(), tty.saved(), restore + "\r\n");
+  if (signals::termination() == 0) tty.write_all(setup, now() + SECOND);
+  decoder.set_exact(keyboard_protocol);
+
+  Renderer renderer(caps);
+  TerminalFrontend frontend(tty, decoder, renderer, on_written);
+  frontend.measure();
+  // Stopped (SIGTSTP): everything as it was found, the prompt below the
+  // screen; going on (SIGCONT): the terminal as the show wants it again.
+  frontend.on_suspend(
+      [&] {
+        const int64_t deadline = now() + SECOND;
+        const int row = frontend.fits() ? pc::SCREEN_ROWS : frontend.rows();
+        tty.write_all("\x1b[0m\x1b[" + std::to_string(row) + ";1H\r\n" + restore, deadline);
+        if (caps.palette) put_back_palette(tty, decoder, found, deadline);
+        signals::clear_emergency();
+        tty.leave_raw();
+      },
+      [&] {
+        if (!tty.enter_raw()) return;
+        signals::set_emergency(tty.fd(), tty.saved(), restore + "\r\n");
+        tty.write_all(take, now() + SECOND);
+      });
+  pc::BootOptions options;
+  options.mode = pc::TimeMode::Real;
+  options.frontend = &frontend;
+  options.screen = blank_screen();
+  options.cursor_column = 0;
+  options.cursor_row = 0;
+  pc::Machine& machine = pc::Machine::boot(options);
+  machine.keyboard().set_typematic(false);  // the terminal's own repeat comes in as presses
+
+  pc::Machine::Result result{pc::Machine::Outcome::PowerOff, ""};
+  if (signals::termination() == 0) {
+    try {
+      result = machine.run(program);
+    } catch (const std::exception& e) {
+      result = {pc::Machine::Outcome::Fault, e.what()};
+    }
+  }
+
+  if (!tty.gone()) {
+    const int64_t deadline = now() + 2 * SECOND;
+    frontend.finish(machine.snapshot(), deadline);
+    std::string tail;
+    if (result.outcome != pc::Machine::Outcome::Returned || !frontend.fits()) {
+      // The prompt goes below the picture.
+      const int row = frontend.fits() ? pc::SCREEN_ROWS : frontend.rows();
+      tail = "\x1b[0m\x1b[" + std::to_string(row) + ";1H\r\n";
+    }
+    tail += restore;
+    tty.write_all(tail, deadline);
+    if (caps.palette) {
+      put_back_palette(tty, decoder, found, deadline);
+    } else if (found.answered) {
+      ask(tty, decoder, "\x1b[c", deadline, true);  // so no late answer is left for the shell
+    }
+  }
+  signals::clear_emergency();
+  tty.leave_raw();
+  if (const int sig = signals::termination()) signals::die_of(sig);
+  if (result.outcome != pc::Machine::Outcome::Returned && !result.message.empty()) {
+    std::fprintf(stderr, "vantrel3: %s\n", result.message.c_str());
+  }
+  // Switched off here means the terminal went away under the show.
+  return result.outcome == pc::Machine::Outcome::PowerOff ? 1 : pc::exit_status(result.outcome);
+}
+
+}  // namespace vt
+
+int run_in_terminal(const std::function<void()>& program) {
+  return vt::run_terminal(program);
+}

@@ -1,0 +1,71 @@
+// The terminal device: its modes, its size, reads and writes that never
+// block, and the signals that must not leave it raw.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vt {
+
+class Tty {
+ public:
+  Tty() = default;
+  Tty(const Tty&) = delete;
+  Tty& operator=(const Tty&) = delete;
+  ~Tty();
+
+  // Opens the terminal on standard output, a description of our own so
+  // that non-blocking mode is not the shell's business.
+  bool open();
+  int fd() const { return fd_; }
+  bool size(int& columns, int& rows) const;
+
+  bool enter_raw();
+  // The modes as found; what was typed meanwhile is thrown away.
+  void leave_raw();
+  const termios& saved() const { return saved_; }
+
+  // -1 when the terminal has gone, else bytes read (0: nothing waiting).
+  ssize_t read_some(char* buf, size_t n);
+  // Writes what fits now; -1 when the terminal has gone.
+  ssize_t write_some(std::string_view s);
+  // Writes all, waiting for room at most until the host time deadline_ns.
+  bool write_all(std::string_view s, int64_t deadline_ns);
+  // Bytes written and not yet taken by the terminal.
+  int output_queued() const;
+  bool gone() const { return gone_; }
+  void mark_gone() { gone_ = true; }
+
+ private:
+  int fd_ = -1;
+  bool raw_ = false;
+  bool gone_ = false;
+  termios saved_{};
+};
+
+// Signals: a handler notes them and wakes the poll loop through a pipe.
+namespace signals {
+void install();
+int wake_fd();
+// The terminating signal that came (SIGTERM, SIGHUP, SIGINT, SIGQUIT), or 0.
+int termination();
+// True once for each change of the terminal's size.
+bool take_resize();
+// True once for each SIGTSTP, and for each SIGCONT.
+bool take_stop();
+bool take_continue();
+// Stops the process as SIGTSTP would have; returns once it is continued.
+void stop_now();
+void drain();
+// What a fatal signal writes to the terminal before the process dies.
+void set_emergency(int fd, const termios& modes, std::string_view bytes);
+void clear_emergency();
+// Dies of the signal, the way the shell expects (status 128 + sig).
+[[noreturn]] void die_of(int sig);
+}  // namespace signals
+
+}  // namespace vt

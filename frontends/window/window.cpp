@@ -1,0 +1,130 @@
+// The window front-end: the show in an SDL window in real time, the host's
+// keys going to the PC's keyboard as they go down and come up.
+#include "frontends/window/window.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "frontends/window/event_wait.h"
+#include "frontends/window/keymap.h"
+#include "frontends/window/screen.h"
+#include "pc/machine.h"
+
+namespace window {
+
+namespace {
+
+using pc::Machine;
+
+bool is_redraw(const SDL_Event& e) {
+  return e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                                       e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED);
+}
+
+class WindowFrontend : public pc::Frontend {
+ public:
+  WindowFrontend(Screen& screen, EventWait& events) : screen_(screen), events_(events) {}
+
+  void present(const pc::Frame& frame) override {
+    // When the next frame is over as well, the machine is catching up and
+    // hands it over at once: show only the last of such a run.
+    const Machine& m = Machine::get();
+    if (m.machine_time(Machine::host_ns()) >= pc::frame_start_ns(frame.number + 2)) return;
+    screen_.show(frame);
+  }
+
+  void wait(int64_t deadline_ns) override {
+    SDL_Event event;
+    if (!events_.next(deadline_ns, event)) return;
+    handle(event);
+    poll();
+  }
+
+  void poll() override {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handle(event);
+  }
+
+ private:
+  void handle(const SDL_Event& e) {
+    if (e.type == SDL_QUIT) {
+      throw pc::RunEnded(pc::RunEnded::Reason::PowerOff, "the window was closed");
+    }
+    if (is_redraw(e)) screen_.redraw();
+    // The keyboard repeats a held key itself; SDL's repeats are not keys.
+    if ((e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) || e.key.repeat) return;
+    pc::Key key{};
+    if (!pc_key(e.key.keysym.scancode, key)) return;
+    Machine& m = Machine::get();
+    Down& d = down_[key.extended][key.code & 0x7F];
+    if (e.type == SDL_KEYDOWN) {
+      d = {m.input_time(), e.key.timestamp};
+      m.keyboard().press(key, d.at);
+    } else {
+      // A tap whose press and release are read together keeps the length
+      // the events' own times give it, so the program still sees it down.
+      const int64_t held = int64_t{e.key.timestamp - d.timestamp} * 1'000'000;
+      m.keyboard().release(key, std::max(m.input_time(), d.at + held));
+    }
+  }
+
+  struct Down {
+    int64_t at = 0;          // machine time of the press
+    uint32_t timestamp = 0;  // the press event's own time, ms
+  };
+  Down down_[2][128] = {};
+  Screen& screen_;
+  EventWait& events_;
+};
+
+// What DOS does once the program has returned: the screen stays as it was
+// left, the cursor blinking, until a key goes down or the window closes.
+void after_return(Machine& m, Screen& screen, EventWait& events) {
+  const int64_t host_origin = Machine::host_ns() - m.machine_time(Machine::host_ns());
+  pc::Frame frame = m.snapshot();
+  for (;;) {
+    frame.number = pc::frame_at_ns(m.machine_time(Machine::host_ns()));
+    screen.show(frame);
+    const int64_t next = host_origin + pc::frame_start_ns(frame.number + 1);
+    SDL_Event e;
+    while (events.next(next, e)) {
+      if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && !e.key.repeat)) return;
+      if (is_redraw(e)) screen.redraw();
+    }
+  }
+}
+
+}  // namespace
+
+}  // namespace window
+
+int run_in_window(const std::function<void()>& program) {
+  window::Screen screen;
+  std::string error;
+  if (!screen.open(error)) {
+    std::fprintf(stderr,
+                 "vantrel3: cannot open a window (%s); --window needs a display, such as "
+                 "DISPLAY for X11\n",
+                 error.c_str());
+    return 1;
+  }
+  window::EventWait events(screen.sdl_window());
+  window::WindowFrontend frontend(screen, events);
+  pc::BootOptions options;
+  options.mode = pc::TimeMode::Real;
+  options.frontend = &frontend;
+  pc::Machine& machine = pc::Machine::boot(options);
+  const pc::Machine::Result result = machine.run(program);
+  switch (result.outcome) {
+    case pc::Machine::Outcome::Returned:
+      window::after_return(machine, screen, events);
+      return 0;
+    case pc::Machine::Outcome::PowerOff:
+      return 0;
+    default:
+      std::fprintf(stderr, "vantrel3: %s\n", result.message.c_str());
+      return pc::exit_status(result.outcome);
+  }
+}

@@ -1,0 +1,205 @@
+// The BIOS's keyboard handler talks to the machine through the same ports
+// and memory as any other code.
+#include "pc/bios.h"
+
+#include "pc/event_recorder.h"
+#include "pc/machine.h"
+
+namespace pc {
+
+namespace {
+
+constexpr FarPtr BIOS_KEYBOARD{0xE987, 0xF000};
+constexpr FarPtr BIOS_IRET{0xFF53, 0xF000};
+
+constexpr uint16_t BDA = BIOS_DATA_SEGMENT;
+using bda::KEYBOARD_HEAD, bda::KEYBOARD_TAIL, bda::KEYBOARD_STATUS1, bda::KEYBOARD_STATUS2,
+    bda::KEYBOARD_STATUS3;
+constexpr uint16_t BUFFER_START = bda::KEYBOARD_BUFFER, BUFFER_END = bda::KEYBOARD_BUFFER_END;
+
+// ASCII of the main block by scan code, plain and shifted; 0 for none.
+constexpr char kPlain[] =
+    "\0\x1b"
+    "1234567890-=\b\tqwertyuiop[]\r\0asdfghjkl;'`\0\\zxcvbnm,./\0*\0 ";
+constexpr char kShifted[] =
+    "\0\x1b"
+    "!@#$%^&*()_+\b\tQWERTYUIOP{}\r\0ASDFGHJKL:\"~\0|ZXCVBNM<>?\0*\0 ";
+constexpr uint8_t kPadDigits[] = {'7', '8', '9', '-', '4', '5', '6', '+', '1', '2', '3', '0', '.'};
+
+uint16_t translate(uint8_t make, bool extended, uint8_t s1) {
+  const bool shift = (s1 & 0x03) != 0, ctrl = (s1 & 0x04) != 0, alt = (s1 & 0x08) != 0;
+  if (extended) {
+    if (make == 0x1C) return 0xE00D;                 // keypad Enter
+    if (make == 0x35) return 0xE02F;                 // keypad /
+    return static_cast<uint16_t>(make << 8 | 0xE0);  // grey cursor keys
+  }
+  if (make >= 0x47 && make <= 0x53) {
+    const bool num = (s1 & 0x20) != 0;
+    if (num != shift) return static_cast<uint16_t>(make << 8 | kPadDigits[make - 0x47]);
+    if (make == 0x4A || make == 0x4E)
+      return static_cast<uint16_t>(make << 8 | kPadDigits[make - 0x47]);
+    return static_cast<uint16_t>(make << 8);
+  }
+  if (make >= 0x3B && make <= 0x44) return static_cast<uint16_t>(make << 8);  // F1-F10
+  if (make >= sizeof kPlain - 1) return static_cast<uint16_t>(make << 8);
+  char c = shift ? kShifted[make] : kPlain[make];
+  const bool letter = (kPlain[make] >= 'a' && kPlain[make] <= 'z');
+  if (letter && (s1 & 0x40)) c = shift ? kPlain[make] : kShifted[make];
+  if (alt) return static_cast<uint16_t>(make << 8);
+  if (ctrl) return static_cast<uint16_t>(make << 8 | (letter ? (kPlain[make] - 'a' + 1) : 0));
+  return static_cast<uint16_t>(make << 8 | static_cast<uint8_t>(c));
+}
+
+void store_key(uint16_t key) {
+  const uint16_t tail = peek_word(BDA, KEYBOARD_TAIL);
+  uint16_t next = static_cast<uint16_t>(tail + 2);
+  if (next >= BUFFER_END) next = BUFFER_START;
+  if (next == peek_word(BDA, KEYBOARD_HEAD)) return;  // full: the key is lost
+  poke_word(BDA, tail, key);
+  poke_word(BDA, KEYBOARD_TAIL, next);
+}
+
+void set_bit(uint8_t& v, uint8_t bit, bool on) {
+  v = on ? static_cast<uint8_t>(v | bit) : static_cast<uint8_t>(v & ~bit);
+}
+
+void keyboard_interrupt() {
+  const uint8_t code = in_byte(0x60);
+  uint8_t s1 = peek_byte(BDA, KEYBOARD_STATUS1);
+  uint8_t s2 = peek_byte(BDA, KEYBOARD_STATUS2);
+  uint8_t s3 = peek_byte(BDA, KEYBOARD_STATUS3);
+  EventRecorder::current().bios_key(code, s1, s2);
+  const auto done = [&] {
+    poke_byte(BDA, KEYBOARD_STATUS1, s1);
+    poke_byte(BDA, KEYBOARD_STATUS2, s2);
+    poke_byte(BDA, KEYBOARD_STATUS3, s3);
+    out_byte(0x20, 0x20);
+  };
+  if (code == 0xE0 || code == 0xE1) {
+    set_bit(s3, code == 0xE0 ? 0x02 : 0x01, true);
+    done();
+    return;
+  }
+  const bool extended = (s3 & 0x02) != 0;
+  s3 &= static_cast<uint8_t>(~0x03);
+  const bool up = (code & 0x80) != 0;
+  const uint8_t make = code & 0x7F;
+  switch (make) {
+    case 0x2A:
+    case 0x36:
+      if (!extended) set_bit(s1, make == 0x2A ? 0x02 : 0x01, !up);
+      done();
+      return;
+    case 0x1D:
+      set_bit(s1, 0x04, !up);
+      if (extended)
+        set_bit(s3, 0x04, !up);
+      else
+        set_bit(s2, 0x01, !up);
+      done();
+      return;
+    case 0x38:
+      set_bit(s1, 0x08, !up);
+      if (extended)
+        set_bit(s3, 0x08, !up);
+      else
+        set_bit(s2, 0x02, !up);
+      done();
+      return;
+    case 0x3A:
+    case 0x45:
+    case 0x46: {
+      if (make == 0x46 && !up && (s1 & 0x04)) {
+        // Ctrl+Break: empty the buffer, flag it, tell INT 1Bh, leave a 0000h.
+        poke_word(BDA, KEYBOARD_HEAD, BUFFER_START);
+        poke_word(BDA, KEYBOARD_TAIL, BUFFER_START);
+        poke_byte(BDA, bda::CTRL_BREAK_FLAG, 0x80);
+        Registers r{};
+        software_interrupt(0x1B, r);
+        store_key(0x0000);
+        done();
+        return;
+      }
+      const uint8_t bit = make == 0x3A ? 0x40 : make == 0x45 ? 0x20 : 0x10;
+      if (!up && !(s2 & bit)) s1 ^= bit;
+      set_bit(s2, bit, !up);
+      done();
+      return;
+    }
+    default:
+      break;
+  }
+  if (!up) {
+    if (make == 0x53 && (s1 & 0x0C) == 0x0C) {
+      done();
+      throw RunEnded(RunEnded::Reason::Reset, "Ctrl+Alt+Del: the PC was reset");
+    }
+    if (make == 0x52 && !extended && !(s2 & 0x80)) s1 ^= 0x80;
+    if (make == 0x52) set_bit(s2, 0x80, true);
+    store_key(translate(make, extended, s1));
+  } else if (make == 0x52) {
+    set_bit(s2, 0x80, false);
+  }
+  done();
+}
+
+void iret_stub() {}
+
+}  // namespace
+
+void bios_install(Machine& m) {
+  m.register_code(BIOS_KEYBOARD, keyboard_interrupt);
+  m.register_code(BIOS_IRET, iret_stub);
+  for (int n = 0; n < 256; ++n) m.set_vector(n, BIOS_IRET);
+  m.set_vector(0x09, BIOS_KEYBOARD);
+  uint8_t* data = m.memory() + 0x400;
+  data[KEYBOARD_HEAD] = BUFFER_START;
+  data[KEYBOARD_TAIL] = BUFFER_START;
+  data[bda::BUFFER_START_POINTER] = BUFFER_START;
+  data[bda::BUFFER_END_POINTER] = BUFFER_END;
+  data[bda::VIDEO_MODE] = 0x03;
+  data[bda::SCREEN_COLUMNS] = 80;
+  data[bda::CRTC_PORT] = 0xD4;  // 3D4h
+  data[bda::CRTC_PORT + 1] = 0x03;
+  data[bda::SCREEN_LAST_ROW] = 24;
+  data[bda::CHARACTER_HEIGHT] = 16;
+  data[KEYBOARD_STATUS3] = 0x10;  // enhanced keyboard
+}
+
+// INT 10h: the calls the console makes.
+void bios_video(Machine& m, Registers& r) {
+  uint8_t* data = m.memory() + 0x400;
+  const uint8_t ah = r.ax >> 8;
+  switch (ah) {
+    case 0x01: {
+      const uint8_t start = r.cx >> 8, end = r.cx & 0xFF;
+      data[bda::CURSOR_END_LINE] = end;
+      data[bda::CURSOR_START_LINE] = start;
+      m.vga().set_crtc(0x0A, start);  // bit 5 of the start line hides the cursor
+      m.vga().set_crtc(0x0B, end);
+      break;
+    }
+    case 0x02: {
+      if ((r.bx >> 8) != 0) break;  // page 0 only
+      const uint8_t row = r.dx >> 8, col = r.dx & 0xFF;
+      data[bda::CURSOR_COLUMN] = col;
+      data[bda::CURSOR_ROW] = row;
+      const int pos = row * 80 + col;
+      m.vga().set_crtc(0x0E, static_cast<uint8_t>(pos >> 8));
+      m.vga().set_crtc(0x0F, static_cast<uint8_t>(pos));
+      break;
+    }
+    case 0x03:
+      r.cx = static_cast<uint16_t>(data[bda::CURSOR_START_LINE] << 8 | data[bda::CURSOR_END_LINE]);
+      r.dx = static_cast<uint16_t>(data[bda::CURSOR_ROW] << 8 | data[bda::CURSOR_COLUMN]);
+      break;
+    case 0x0F:
+      r.ax = static_cast<uint16_t>(80 << 8 | data[bda::VIDEO_MODE]);
+      r.bx &= 0x00FF;
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace pc

@@ -1,0 +1,432 @@
+#include "pc/machine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "pc/bios.h"
+#include "pc/event_recorder.h"
+
+namespace pc {
+
+namespace {
+// What the emulated processor spends on things, in ns of virtual time: about
+// a 386 on an ISA bus. It keeps a busy loop from stopping the clock.
+constexpr int64_t IO_COST = 1'000;
+constexpr int64_t MEMORY_COST = 200;
+constexpr int64_t COPY_COST_PER_BYTE = 50;
+constexpr int64_t INTERRUPT_COST = 5'000;
+// How far the program may run ahead of the host clock before it is made to wait.
+constexpr int64_t REAL_TIME_SLACK = 1'000'000;
+
+// Where the interrupt controller's lines land in the vectors.
+constexpr int IRQ_BASE_VECTOR = 8;
+
+constexpr bool is_vga_port(uint16_t port) {
+  return port >= 0x3C0 && port <= 0x3DA;
+}
+}  // namespace
+
+std::unique_ptr<Machine> Machine::current_;
+
+void Frontend::wait(int64_t deadline_ns) {
+  sleep_until_host(deadline_ns);
+}
+
+// Start in the middle of a frame, as a program started from a prompt would.
+Machine::Machine(const BootOptions& options)
+    : options_(options), clock_(options.mode, frame_start_ns(0) + frame_start_ns(1) / 2) {}
+
+Machine& Machine::boot(const BootOptions& options) {
+  current_.reset(new Machine(options));
+  current_->boot_bios();
+  return *current_;
+}
+
+Machine& Machine::get() {
+  if (!current_) throw std::logic_error("the PC has not been booted");
+  return *current_;
+}
+
+void Machine::boot_bios() {
+  bios_install(*this);
+  dos_install(*this);
+  const std::vector<uint8_t> screen =
+      options_.screen.size() == TEXT_BYTES ? options_.screen : dos_prompt_screen();
+  std::memcpy(text_memory(), screen.data(), TEXT_BYTES);
+  Registers r{};
+  r.ax = 0x0200;
+  r.dx = static_cast<uint16_t>(options_.cursor_row << 8 | options_.cursor_column);
+  interrupt(0x10, r);
+  r = Registers{};
+  r.ax = 0x0100;
+  r.cx = 0x0607;
+  interrupt(0x10, r);
+  cpu_.reset_registers();
+  last_was_read_ = false;
+}
+
+int exit_status(Machine::Outcome outcome) {
+  switch (outcome) {
+    case Machine::Outcome::Returned:
+    case Machine::Outcome::PowerOff:
+      return 0;
+    case Machine::Outcome::ScriptEnded:
+      return 3;
+    case Machine::Outcome::Reset:
+      return 4;
+    case Machine::Outcome::Fault:
+      return 5;
+  }
+  return 5;
+}
+
+Machine::Result Machine::run(const std::function<void()>& program) {
+  try {
+    program();
+    return {Outcome::Returned, ""};
+  } catch (const RunEnded& e) {
+    static constexpr Outcome kOutcome[] = {Outcome::Reset, Outcome::ScriptEnded, Outcome::PowerOff,
+                                           Outcome::Fault};
+    return {kOutcome[static_cast<int>(e.reason)], e.what()};
+  }
+}
+
+Frame Machine::snapshot() const {
+  Frame f;
+  f.number = frame();
+  std::memcpy(f.text.data(), memory_.data() + 0xB8000, TEXT_BYTES);
+  for (int c = 0; c < 16; ++c) f.colors[c] = vga_.text_color(c);
+  const int pos = vga_.crtc(0x0E) << 8 | vga_.crtc(0x0F);
+  f.cursor_column = static_cast<uint8_t>(pos % 80);
+  f.cursor_row = static_cast<uint8_t>(pos / 80);
+  f.cursor_start = vga_.crtc(0x0A) & 0x1F;
+  f.cursor_end = vga_.crtc(0x0B) & 0x1F;
+  f.cursor_enabled = (vga_.crtc(0x0A) & 0x20) == 0;
+  f.blink_enabled = vga_.blink_enabled();
+  return f;
+}
+
+// --- time -----------------------------------------------------------------
+
+// The next moment something can change: a retrace starts or ends, or the
+// keyboard sends a byte the controller can take.
+int64_t Machine::next_edge() const {
+  int64_t e = clock_.next_retrace_edge();
+  int64_t bt = 0;
+  uint8_t b = 0;
+  if (keyboard_controller_.ready() && keyboard_.peek(bt, b)) e = std::min(e, std::max(bt, now()));
+  return e;
+}
+
+void Machine::end_of_frame(int64_t frame) {
+  if (options_.frontend == nullptr) return;
+  Frame f = snapshot();
+  f.number = frame;
+  options_.frontend->present(f);
+  if (options_.mode == TimeMode::Real) options_.frontend->poll();
+}
+
+void Machine::take_interrupts() {
+  for (;;) {
+    // The controller passes a byte on once the last one has been read.
+    int64_t bt = 0;
+    uint8_t b = 0;
+    if (keyboard_controller_.ready() && keyboard_.peek(bt, b) && bt <= now()) {
+      keyboard_.pop();
+      keyboard_controller_.receive(b);
+      pic_.request(KeyboardController::IRQ);
+    }
+    // A request that came in during a handler is taken right after its IRET.
+    if (!cpu_.interrupts_enabled()) return;
+    const int line = pic_.next();
+    if (line < 0) return;
+    dispatch_irq(line);
+  }
+}
+
+void Machine::advance_to(int64_t target) {
+  for (;;) {
+    take_interrupts();
+    if (now() >= target) return;
+    const int64_t e = next_edge();
+    if (e > target) {
+      clock_.set(target);
+      continue;
+    }
+    const int64_t before = frame();
+    clock_.set(std::max(now(), e));
+    const int64_t after = frame();
+    for (int64_t f = before; f < after; ++f) end_of_frame(f);
+  }
+}
+
+void Machine::host_wait(int64_t deadline) {
+  if (options_.frontend != nullptr) {
+    options_.frontend->wait(clock_.host_time(deadline));
+  } else {
+    sleep_until_host(clock_.host_time(deadline));
+  }
+}
+
+void Machine::tick(int64_t cost) {
+  int64_t target = now() + cost;
+  if (options_.mode == TimeMode::Real) {
+    const int64_t h = clock_.host_position();
+    if (h > target && handlers_running_ > 0) {
+      // A handler does not catch up: the edges it would step over, a
+      // retrace among them, are for the code it interrupted to see.
+    } else if (h > target) {
+      // Behind the host: catch up, but one edge at a time, so a poll sees
+      // every retrace and every key the host was late for.
+      target = std::min(h, std::max(target, next_edge()));
+    } else if (target > h + REAL_TIME_SLACK) {
+      host_wait(target - REAL_TIME_SLACK / 2);
+    }
+  } else if (keyboard_.idle() || now() > keyboard_.last_action_ns()) {
+    if (now() > keyboard_.last_action_ns() + options_.idle_limit_ns) {
+      char msg[160];
+      std::snprintf(msg, sizeof msg,
+                    "the key script ended at frame %lld and the program was still running at "
+                    "frame %lld",
+                    static_cast<long long>(frame_at_ns(keyboard_.last_action_ns())),
+                    static_cast<long long>(frame()));
+      throw RunEnded(RunEnded::Reason::ScriptEnded, msg);
+    }
+  }
+  advance_to(target);
+}
+
+void Machine::wait_for_change(uint16_t port) {
+  if (port == 0x3DA) {
+    const int64_t edge = clock_.next_retrace_edge();
+    if (options_.mode == TimeMode::Real) {
+      // Sleep to each key byte due before the retrace as well, so that its
+      // interrupt runs on time and is over before the retrace comes.
+      for (;;) {
+        const int64_t e = std::min(edge, next_edge());
+        if (machine_time(host_ns()) < e) {
+          host_wait(e);
+          continue;  // input may have come in that is due sooner
+        }
+        advance_to(e);
+        if (now() >= edge) return;
+      }
+    }
+    advance_to(edge);
+    return;
+  }
+  // Port 60h changes only when the keyboard sends.
+  if (options_.mode == TimeMode::Virtual) {
+    int64_t bt = 0;
+    uint8_t b = 0;
+    if (!keyboard_.peek(bt, b)) {
+      char msg[128];
+      std::snprintf(msg, sizeof msg,
+                    "the key script ended at frame %lld while the program waits for a key",
+                    static_cast<long long>(frame()));
+      throw RunEnded(RunEnded::Reason::ScriptEnded, msg);
+    }
+    tick(0);  // the idle limit, when only repeats are left
+    advance_to(std::max(bt, now()));
+    return;
+  }
+  // Real time: sleep to the next frame or the next input, whichever first.
+  const int64_t next_frame = frame_start_ns(frame() + 1);
+  int64_t bt = 0;
+  uint8_t b = 0;
+  if (!keyboard_.peek(bt, b) || bt > next_frame) {
+    host_wait(next_frame);
+    if (options_.frontend != nullptr) options_.frontend->poll();
+  }
+  int64_t target = std::min(std::max(machine_time(host_ns()), now()), next_frame);
+  if (keyboard_.peek(bt, b)) target = std::min(target, std::max(bt, now()));
+  advance_to(target);
+}
+
+// --- the bus ----------------------------------------------------------------
+
+uint8_t Machine::read_port(uint16_t port) {
+  switch (port) {
+    case InterruptController::COMMAND_PORT:
+    case InterruptController::MASK_PORT:
+      return pic_.in(port);
+    case KeyboardController::DATA_PORT:
+    case KeyboardController::STATUS_PORT:
+      return keyboard_controller_.in(port);
+    default:
+      return is_vga_port(port) ? vga_.in(port, clock_.in_retrace()) : 0xFF;
+  }
+}
+
+uint8_t Machine::in(uint16_t port) {
+  tick(IO_COST);
+  uint8_t v = read_port(port);
+  // Three reads in a row that give the same, with nothing in between, are a
+  // poll: nothing changes before the next edge, so skip to it.
+  same_reads_ = last_was_read_ && last_port_ == port && last_value_ == v ? same_reads_ + 1 : 1;
+  if ((port == 0x3DA || port == KeyboardController::DATA_PORT) && same_reads_ >= 3) {
+    wait_for_change(port);
+    v = read_port(port);
+    if (v != last_value_) same_reads_ = 1;
+  }
+  last_was_read_ = true;
+  last_port_ = port;
+  last_value_ = v;
+  return v;
+}
+
+void Machine::out(uint16_t port, uint8_t value) {
+  tick(IO_COST);
+  last_was_read_ = false;
+  switch (port) {
+    case InterruptController::COMMAND_PORT:
+    case InterruptController::MASK_PORT:
+      if (pic_.out(port, value)) EventRecorder::current().end_of_interrupt();
+      return;
+    default:
+      if (is_vga_port(port)) vga_.out(port, value);
+      return;
+  }
+}
+
+uint8_t Machine::peek(uint32_t addr) {
+  tick(MEMORY_COST);
+  last_was_read_ = false;
+  return memory_[addr % memory_.size()];
+}
+
+void Machine::poke(uint32_t addr, uint8_t value) {
+  tick(MEMORY_COST);
+  last_was_read_ = false;
+  memory_[addr % memory_.size()] = value;
+}
+
+void Machine::copy_in(uint32_t addr, const void* data, uint16_t length) {
+  tick(COPY_COST_PER_BYTE * length);
+  last_was_read_ = false;
+  if (addr + length <= memory_.size()) std::memcpy(memory_.data() + addr, data, length);
+}
+
+// --- code and interrupts -----------------------------------------------------
+
+FarPtr Machine::vector(int n) const {
+  const uint8_t* v = memory_.data() + n * 4;
+  return {static_cast<uint16_t>(v[0] | v[1] << 8), static_cast<uint16_t>(v[2] | v[3] << 8)};
+}
+
+void Machine::set_vector(int n, FarPtr p) {
+  uint8_t* v = memory_.data() + n * 4;
+  v[0] = static_cast<uint8_t>(p.offset);
+  v[1] = static_cast<uint8_t>(p.offset >> 8);
+  v[2] = static_cast<uint8_t>(p.segment);
+  v[3] = static_cast<uint8_t>(p.segment >> 8);
+}
+
+void Machine::run_code(FarPtr where) {
+  if (cpu_.run(where)) return;
+  char msg[80];
+  std::snprintf(msg, sizeof msg, "jump to %04X:%04X, where there is no code", where.segment,
+                where.offset);
+  throw RunEnded(RunEnded::Reason::Fault, msg);
+}
+
+void Machine::interrupt(uint8_t n, Registers& regs) {
+  tick(INTERRUPT_COST);
+  last_was_read_ = false;
+  if (n == 0x10) {
+    bios_video(*this, regs);
+  } else if (n == 0x21) {
+    dos_call(*this, regs);
+  } else {
+    const uint16_t saved = cpu_.flags();
+    cpu_.clear_interrupt_flag();
+    run_code(vector(n));
+    cpu_.set_flags(saved);
+  }
+}
+
+void Machine::dispatch_irq(int line) {
+  last_was_read_ = false;
+  pic_.acknowledge(line);
+  EventRecorder::current().interrupt_request(line);
+  const uint16_t saved_flags = cpu_.flags();
+  const Cpu::Context saved = cpu_.context();
+  cpu_.clear_interrupt_flag();
+  ++handlers_running_;
+  run_code(vector(IRQ_BASE_VECTOR + line));
+  --handlers_running_;
+  if (!cpu_.is(saved)) {
+    throw RunEnded(RunEnded::Reason::Fault,
+                   "the keyboard interrupt handler did not restore "
+                   "the registers and the stack");
+  }
+  cpu_.set_flags(saved_flags);  // IRET
+  last_was_read_ = false;
+}
+
+void Machine::call_far_interrupt(FarPtr handler) {
+  tick(IO_COST);
+  const uint16_t saved = cpu_.flags();  // PUSHF; the callee's IRET pops it
+  run_code(handler);
+  cpu_.set_flags(saved);
+}
+
+void Machine::pop_all() {
+  if (!cpu_.pop_all()) throw RunEnded(RunEnded::Reason::Fault, "stack underflow");
+}
+
+}  // namespace pc
+
+// --- the program's view --------------------------------------------------------
+
+using pc::Machine;
+
+uint8_t in_byte(uint16_t port) {
+  return Machine::get().in(port);
+}
+void out_byte(uint16_t port, uint8_t value) {
+  Machine::get().out(port, value);
+}
+
+static uint32_t to_linear(uint16_t segment, uint16_t offset) {
+  return (uint32_t{segment} << 4) + offset;
+}
+
+uint8_t peek_byte(uint16_t segment, uint16_t offset) {
+  return Machine::get().peek(to_linear(segment, offset));
+}
+uint16_t peek_word(uint16_t segment, uint16_t offset) {
+  Machine& m = Machine::get();
+  const uint32_t a = to_linear(segment, offset);
+  return static_cast<uint16_t>(m.peek(a) | m.peek(a + 1) << 8);
+}
+void poke_byte(uint16_t segment, uint16_t offset, uint8_t value) {
+  Machine::get().poke(to_linear(segment, offset), value);
+}
+void poke_word(uint16_t segment, uint16_t offset, uint16_t value) {
+  // One bus cycle, as a word store is.
+  const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+  Machine::get().copy_in(to_linear(segment, offset), bytes, 2);
+}
+void copy_to_memory(uint16_t segment, uint16_t offset, const void* data, uint16_t length) {
+  Machine::get().copy_in(to_linear(segment, offset), data, length);
+}
+void software_interrupt(uint8_t n, Registers& regs) {
+  Machine::get().interrupt(n, regs);
+}
+FarPtr code_address(InterruptHandler handler) {
+  return Machine::get().code_address(handler);
+}
+void call_interrupt_handler(FarPtr handler) {
+  Machine::get().call_far_interrupt(handler);
+}
+void push_all_registers() {
+  Machine::get().push_all();
+}
+void load_program_data_segment() {
+  Machine::get().load_data_segment();
+}
+void pop_all_registers() {
+  Machine::get().pop_all();
+}

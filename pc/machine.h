@@ -1,0 +1,166 @@
+// The stand-in PC: memory and the bus that wires the devices to the
+// processor, each device in a file of its own (the interrupt controller, the
+// keyboard controller and the keyboard, the VGA, the clock, the BIOS, DOS).
+// The machine delivers their interrupts and paces the program by the clock.
+// One machine per process; front-ends see it through Frame and drive its
+// keyboard.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "pc/clock.h"
+#include "pc/cpu.h"
+#include "pc/dos.h"
+#include "pc/interrupt_controller.h"
+#include "pc/keyboard_controller.h"
+#include "pc/keyboard_device.h"
+#include "pc/vga.h"
+#include "platform/hardware.h"
+
+namespace pc {
+
+constexpr int SCREEN_COLUMNS = 80;
+constexpr int SCREEN_ROWS = 25;
+constexpr int TEXT_BYTES = SCREEN_COLUMNS * SCREEN_ROWS * 2;
+
+// What the monitor shows in one frame.
+struct Frame {
+  int64_t number = 0;                      // frames since power-on
+  std::array<uint8_t, TEXT_BYTES> text{};  // character, attribute per cell
+  std::array<Rgb, 16> colors{};            // text colour -> palette register -> DAC
+  uint8_t cursor_column = 0;               // 0-based
+  uint8_t cursor_row = 0;
+  uint8_t cursor_start = 6;  // scan lines of the cursor
+  uint8_t cursor_end = 7;
+  bool cursor_enabled = true;  // false when the CRTC disables it
+  bool blink_enabled = true;   // attribute bit 7 blinks (else bright background)
+};
+
+class Frontend {
+ public:
+  virtual ~Frontend() = default;
+  // Called once for every frame, when its scan-out is over.
+  virtual void present(const Frame& frame) = 0;
+  // Real time: block until the host clock reaches deadline_ns or input came
+  // in (fed to the machine's keyboard). Virtual time never calls it.
+  virtual void wait(int64_t deadline_ns);
+  // Real time: take whatever input is waiting, without blocking.
+  virtual void poll() {}
+};
+
+// How a run ended other than by the program returning.
+struct RunEnded : std::runtime_error {
+  enum class Reason { Reset, ScriptEnded, PowerOff, Fault };
+  RunEnded(Reason r, const std::string& what) : std::runtime_error(what), reason(r) {}
+  Reason reason;
+};
+
+struct BootOptions {
+  TimeMode mode = TimeMode::Virtual;
+  Frontend* frontend = nullptr;
+  // The screen left behind at start; empty for a DOS prompt with the
+  // command that started the program.
+  std::vector<uint8_t> screen;
+  uint8_t cursor_column = 0;  // 0-based
+  uint8_t cursor_row = 3;
+  // Virtual time: how long the program may go on once the keyboard has
+  // nothing more to send, before the run is stopped.
+  int64_t idle_limit_ns = 30'000'000'000;
+};
+
+class Machine {
+ public:
+  static Machine& boot(const BootOptions& options);
+  static Machine& get();
+
+  enum class Outcome { Returned, Reset, ScriptEnded, PowerOff, Fault };
+  struct Result {
+    Outcome outcome;
+    std::string message;
+  };
+  // Runs code on the machine: start-up hook, then `program`.
+  Result run(const std::function<void()>& program);
+
+  // Host side.
+  int64_t now() const { return clock_.now(); }
+  int64_t frame() const { return clock_.frame(); }
+  Frame snapshot() const;
+  Keyboard& keyboard() { return keyboard_; }
+  Vga& vga() { return vga_; }
+  uint8_t* memory() { return memory_.data(); }
+  uint8_t* text_memory() { return memory_.data() + 0xB8000; }
+  bool interrupts_enabled() const { return cpu_.interrupts_enabled(); }
+  TimeMode mode() const { return options_.mode; }
+  // Host monotonic clock in ns; what real time runs on.
+  static int64_t host_ns() { return pc::host_ns(); }
+  // Machine time of a host instant (real time).
+  int64_t machine_time(int64_t host) const { return clock_.machine_time(host); }
+  // When input that comes in now takes effect: never before the machine's now.
+  int64_t input_time() const {
+    const int64_t h = machine_time(host_ns());
+    return h > now() ? h : now();
+  }
+  // Code at a fixed far address (BIOS, DOS), and the interrupt vectors.
+  void register_code(FarPtr where, InterruptHandler fn) { cpu_.register_code(where, fn); }
+  FarPtr vector(int n) const;
+  void set_vector(int n, FarPtr p);
+
+  // Program side (through hardware.h).
+  uint8_t in(uint16_t port);
+  void out(uint16_t port, uint8_t value);
+  uint8_t peek(uint32_t linear);
+  void poke(uint32_t linear, uint8_t value);
+  void copy_in(uint32_t linear, const void* data, uint16_t length);
+  void interrupt(uint8_t n, Registers& regs);
+  FarPtr code_address(InterruptHandler fn) { return cpu_.code_address(fn); }
+  void call_far_interrupt(FarPtr handler);
+  void push_all() { cpu_.push_all(); }
+  void load_data_segment() { cpu_.load_data_segment(); }
+  void pop_all();
+
+ private:
+  explicit Machine(const BootOptions& options);
+
+  uint8_t read_port(uint16_t port);
+  void tick(int64_t cost);
+  void advance_to(int64_t target);
+  int64_t next_edge() const;
+  void take_interrupts();
+  void dispatch_irq(int line);
+  void run_code(FarPtr where);
+  void wait_for_change(uint16_t port);
+  void host_wait(int64_t deadline);
+  void end_of_frame(int64_t frame);
+  void boot_bios();
+
+  BootOptions options_;
+  std::vector<uint8_t> memory_ = std::vector<uint8_t>(0x110000);
+  Cpu cpu_;
+  Clock clock_;
+  InterruptController pic_;
+  KeyboardController keyboard_controller_;
+  Keyboard keyboard_;
+  Vga vga_;
+
+  int handlers_running_ = 0;  // hardware interrupt handlers entered, not yet left
+
+  // spin detection: the last access was a read of this port giving this value
+  bool last_was_read_ = false;
+  uint16_t last_port_ = 0;
+  uint8_t last_value_ = 0;
+  int same_reads_ = 0;
+
+  static std::unique_ptr<Machine> current_;
+};
+
+// The process's exit status for how a run ended: 0 returned or switched
+// off, 3 the key script ended, 4 reset, 5 a fault.
+int exit_status(Machine::Outcome outcome);
+
+}  // namespace pc

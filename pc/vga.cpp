@@ -1,0 +1,105 @@
+#include "pc/vga.h"
+
+namespace pc {
+
+namespace {
+// The 64 colours of the EGA that mode 3 loads into DAC registers 0-63:
+// bits 0-2 are blue, green, red at 2/3 and bits 3-5 the same at 1/3.
+Rgb ega_color(int i) {
+  const auto level = [i](int hi, int lo) {
+    return static_cast<uint8_t>(((i >> hi) & 1) * 42 + ((i >> lo) & 1) * 21);
+  };
+  return {level(2, 5), level(1, 4), level(0, 3)};
+}
+}  // namespace
+
+Vga::Vga() {
+  for (int i = 0; i < 64; ++i) dac_[i] = ega_color(i);
+  static constexpr uint8_t kTextPalette[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
+                                               0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
+  for (int i = 0; i < 16; ++i) palette_[i] = kTextPalette[i];
+  crtc_[0x0A] = 0x06;
+  crtc_[0x0B] = 0x07;
+}
+
+uint8_t Vga::in(uint16_t port, bool retrace) {
+  switch (port) {
+    case 0x3C1:
+      return attr_index_ < 16 ? palette_[attr_index_] : mode_control_;
+    case 0x3C6:
+      return pel_mask_;
+    case 0x3C7:
+      return read_mode_ ? 0x03 : 0x00;
+    case 0x3C8:
+      return write_index_;
+    case 0x3C9: {
+      // Reads follow the read index whatever the last address write was.
+      const Rgb& c = dac_[read_index_];
+      touched_.set(read_index_);
+      const uint8_t v = component_ == 0 ? c.r : component_ == 1 ? c.g : c.b;
+      if (++component_ == 3) {
+        component_ = 0;
+        ++read_index_;
+      }
+      return v;
+    }
+    case 0x3D4:
+      return crtc_index_;
+    case 0x3D5:
+      return crtc_[crtc_index_ & 0x1F];
+    case 0x3DA:
+      attr_data_next_ = false;
+      // Bit 3: vertical retrace; bit 0: display disabled (blanking).
+      return retrace ? 0x09 : 0x00;
+    default:
+      return 0xFF;
+  }
+}
+
+void Vga::out(uint16_t port, uint8_t value) {
+  switch (port) {
+    case 0x3C0:
+      if (!attr_data_next_) {
+        attr_index_ = value & 0x1F;
+      } else if (attr_index_ < 16) {
+        palette_[attr_index_] = value & 0x3F;
+      } else if (attr_index_ == 0x10) {
+        mode_control_ = value;
+      }
+      attr_data_next_ = !attr_data_next_;
+      break;
+    case 0x3C6:
+      pel_mask_ = value;
+      break;
+    case 0x3C7:
+      read_index_ = value;
+      read_mode_ = true;
+      component_ = 0;
+      break;
+    case 0x3C8:
+      write_index_ = value;
+      read_mode_ = false;
+      component_ = 0;
+      break;
+    case 0x3C9:
+      // The DAC takes a colour once all three components are in.
+      pending_[component_] = value & 0x3F;
+      if (++component_ == 3) {
+        component_ = 0;
+        dac_[write_index_] = {pending_[0], pending_[1], pending_[2]};
+        touched_.set(write_index_);
+        ++write_index_;
+      }
+      break;
+    case 0x3D4:
+      crtc_index_ = value;
+      break;
+    case 0x3D5:
+      crtc_[crtc_index_ & 0x1F] = value;
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace pc

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+using pc::Machine;
+using testing_pc::wait_retraces;
+
+TEST(Retrace, APollStartedDuringARetraceWaitsForTheNextOne) {
+  std::vector<int64_t> at;
+  pc::run_headless({}, [&] {
+    wait_retraces(1);
+    at.push_back(Machine::get().now());
+    EXPECT_TRUE(in_byte(0x3DA) & 0x08);  // still in that retrace
+    wait_retraces(1);
+    at.push_back(Machine::get().now());
+    wait_retraces(1);
+    at.push_back(Machine::get().now());
+  });
+  ASSERT_EQ(at.size(), 3u);
+  const int64_t first = pc::frame_at_ns(at[0]);
+  for (int i = 0; i < 3; ++i) {
+    // Each wait returns within a few reads of the start of the next retrace.
+    EXPECT_EQ(pc::frame_at_ns(at[i]), first + i);
+    EXPECT_LT(at[i] - pc::frame_start_ns(first + i), 10'000);
+  }
+}
+
+TEST(Retrace, EveryFrameIsPresentedOnceAndInOrder) {
+  const auto r = pc::run_headless({}, [] { wait_retraces(50); });
+  ASSERT_GE(r.frames.size(), 50u);
+  for (size_t i = 1; i < r.frames.size(); ++i) {
+    EXPECT_EQ(r.frames[i].number, r.frames[i - 1].number + 1);
+  }
+}
+
+TEST(Retrace, RealTimeLosesNoFrameWhenTheHostIsLate) {
+  pc::BootOptions options;
+  options.mode = pc::TimeMode::Real;
+  Machine& m = Machine::boot(options);
+  std::vector<int64_t> frames;
+  const auto result = m.run([&] {
+    wait_retraces(1);
+    frames.push_back(Machine::get().frame());
+    const timespec stall{0, 80'000'000};  // the host is busy for several frames
+    nanosleep(&stall, nullptr);
+    for (int i = 0; i < 8; ++i) {
+      wait_retraces(1);
+      frames.push_back(Machine::get().frame());
+    }
+  });
+  ASSERT_EQ(result.outcome, Machine::Outcome::Returned);
+  for (size_t i = 1; i < frames.size(); ++i) EXPECT_EQ(frames[i], frames[i - 1] + 1);
+}
+
+// A front-end whose drawing takes the host a millisecond, as a window's may.
+class SlowScreen : public pc::Frontend {
+ public:
+  void present(const pc::Frame&) override {
+    const int64_t until = Machine::host_ns() + 1'000'000;
+    while (Machine::host_ns() < until) {
+    }
+  }
+};
+
+TEST(Retrace, RealTimeLosesNoFrameToAHeldKeysRepeats) {
+  SlowScreen screen;
+  pc::BootOptions options;
+  options.mode = pc::TimeMode::Real;
+  options.frontend = &screen;
+  Machine& m = Machine::boot(options);
+  // Down held 1.5 s: eleven repeats once the delay is over, each one a
+  // keyboard interrupt (the BIOS's handler) while the program waits for a retrace.
+  const int64_t down = m.now() + 30'000'000;
+  m.keyboard().press({0x50, true}, down);
+  m.keyboard().release({0x50, true}, down + 1'500'000'000);
+  std::vector<int64_t> frames;
+  const auto result = m.run([&] {
+    while (Machine::get().now() < down + 1'600'000'000) {
+      wait_retraces(1);
+      frames.push_back(Machine::get().frame());
+    }
+  });
+  ASSERT_EQ(result.outcome, Machine::Outcome::Returned) << result.message;
+  std::vector<int64_t> lost;
+  for (size_t i = 1; i < frames.size(); ++i) {
+    for (int64_t f = frames[i - 1] + 1; f < frames[i]; ++f) lost.push_back(f);
+  }
+  EXPECT_TRUE(lost.empty()) << lost.size() << " frames lost, the first " << lost[0];
+}
+
+TEST(Retrace, ALongStopIsSkippedNotPlayedFast) {
+  pc::BootOptions options;
+  options.mode = pc::TimeMode::Real;
+  Machine& m = Machine::boot(options);
+  int frames_after_stop = 0;
+  m.run([&] {
+    wait_retraces(1);
+    const timespec stop{0, 700'000'000};  // 49 frames
+    nanosleep(&stop, nullptr);
+    const int64_t until = Machine::host_ns() + 100'000'000;
+    while (Machine::host_ns() < until) {
+      wait_retraces(1);
+      ++frames_after_stop;
+    }
+  });
+  // About a quarter of a second is caught up (17 frames) and 100 ms run on
+  // (7); the rest of the stop is not played.
+  EXPECT_GE(frames_after_stop, 20);
+  EXPECT_LE(frames_after_stop, 30);
+}
+
+TEST(Retrace, FrameTimesFollowTheModeThreeRate) {
+  EXPECT_EQ(pc::frame_start_ns(0), 0);
+  EXPECT_EQ(pc::frame_start_ns(70'086), 1'000'000'000'000);  // 70,086 frames in 1000 s
+  for (int64_t f : {1, 2, 1000, 123'456'789}) {
+    EXPECT_EQ(pc::frame_at_ns(pc::frame_start_ns(f)), f);
+    EXPECT_EQ(pc::frame_at_ns(pc::frame_start_ns(f) - 1), f - 1);
+  }
+}
+
+}  // namespace
