@@ -4,7 +4,8 @@
 // unchanged; each one is announced with an empty file RESTn, so that whoever
 // types the keys knows when the next one is due. Started from the DOS prompt,
 // it first waits for a key, which leaves its release in the keyboard port as
-// a typed command does.
+// a typed command does, and gives the cell under the cursor an attribute of
+// its own.
 #include "dos/check/dump.h"
 #include "platform/console.h"
 #include "platform/hardware.h"
@@ -14,6 +15,7 @@ namespace {
 constexpr uint16_t BIOS_CLOCK = 0x6C;
 constexpr uint8_t TIMER_VECTOR = 0x08;
 constexpr int REST_TICKS = 18;
+constexpr uint8_t START_ATTRIBUTE = 0x9E;  // blinking yellow on blue
 
 vtcheck::Dump dump;
 uint8_t text_seen[vtcheck::TEXT_BYTES];
@@ -150,6 +152,11 @@ int program_entry() {
   software_interrupt(0x16, r);           // the key that starts the show
   while ((in_byte(0x60) & 0x80) == 0) {  // and its release
   }
+  // The show clears in the attribute under the cursor, blink bit cleared:
+  // one it could not take from anywhere else.
+  const uint16_t cursor = peek_word(BIOS_DATA_SEGMENT, 0x50);
+  poke_byte(TEXT_SEGMENT, static_cast<uint16_t>(((cursor >> 8) * 80 + (cursor & 0xFF)) * 2 + 1),
+            START_ATTRIBUTE);
   record(dump.before);
 
   old_timer_vector = get_vector(TIMER_VECTOR);

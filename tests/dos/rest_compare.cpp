@@ -205,6 +205,14 @@ int main(int argc, char** argv) {
   }
   compare_screens("after the return", d, d.after, run.final);
 
+  // The title's clearing took the attribute under the cursor at start
+  // (VTCHECK.COM's 9Eh), blink bit cleared.
+  const int under = (d.before.cursor_position >> 8) * 160 + (d.before.cursor_position & 0xFF) * 2;
+  const uint8_t start_attribute = d.before.text[under + 1] & 0x7F;
+  if (d.rests > 0 && (start_attribute != 0x1E || d.rest[0].text[24 * 160 + 79 * 2 + 1] != 0x1E)) {
+    report("rest 1", "the title's blank rows are not in 1Eh, from 9Eh under the cursor at start");
+  }
+
   // After the return, as the show promises, on the DOS machine itself.
   const std::string farewell(farewell_message, std::strlen(farewell_message) - 2);
   for (size_t i = 0; i < farewell.size(); ++i) {
