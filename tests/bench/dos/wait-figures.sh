@@ -6,7 +6,7 @@
 # Usage: tests/bench/dos/wait-figures.sh [VANTREL3.COM [vantrel3 [CYCLES]]]
 set -euo pipefail
 com=${1:-build/dos/VANTREL3.COM}
-binary=${2:-build/platform/vantrel3}
+binary=${2:-build/app/vantrel3}
 cycles=${3:-auto}
 work=$(mktemp -d)
 pids=()
