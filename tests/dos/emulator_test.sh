@@ -27,13 +27,17 @@ fail() {
   exit 1
 }
 
-# wait_for SECONDS TEST...: until the test holds, at most SECONDS.
+# wait_for SECONDS TEST...: until the test holds, at most SECONDS, and never
+# past the whole check's deadline (well inside CTest's time-out, so that the
+# clean-up always runs).
+deadline=$((SECONDS + 100))
 wait_for() {
   local tenths=$(($1 * 10))
   shift
   for _ in $(seq "$tenths"); do
     "$@" && return 0
     [ -n "$dosbox" ] && ! kill -0 "$dosbox" 2>/dev/null && return 1
+    [ $SECONDS -lt $deadline ] || return 1
     sleep 0.1
   done
   return 1
@@ -94,6 +98,7 @@ window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$dosbox" | head -
 xdotool mousemove --window "$window" 100 100
 
 type_key() {
+  [ $SECONDS -lt $deadline ] || fail "out of time before $1"
   timeout 10 xdotool keydown "$1" sleep 0.05 keyup "$1" || fail "xdotool could not type $1"
 }
 
