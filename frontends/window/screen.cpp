@@ -1,5 +1,7 @@
 #include "frontends/window/screen.h"
 
+#include <SDL2/SDL_syswm.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -48,7 +50,16 @@ void widen(const uint32_t* from, int factor, int skip_x, int width, uint32_t* to
 
 Screen::~Screen() {
   if (log_) std::fclose(log_);
-  if (window_) SDL_DestroyWindow(window_);
+  if (window_) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    const bool x11 = SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11;
+    SDL_DestroyWindow(window_);
+    // The answer to that, an error where the window has already gone, comes
+    // in now, while this program's own error handler is in place, not at
+    // SDL_Quit, which puts Xlib's back.
+    if (x11) XSync(info.info.x11.display, False);
+  }
   if (started_) SDL_Quit();
 }
 
