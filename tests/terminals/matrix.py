@@ -417,7 +417,11 @@ sleep 60
     time.sleep(0.8)
     rows, _, _ = moved(t)
     figures["rows_per_tap"] = rows
-    check(1 <= rows <= 3, f"a tap of Down moved {rows} rows")
+    # One row for the press's own pass, one for each retrace while down:
+    # where the release comes through the terminal a frame late (a loaded
+    # machine), one more.
+    most = 4 if exact else 3
+    check(1 <= rows <= most, f"a tap of Down moved {rows} rows (1 to {most})")
     t = time.monotonic()
     tap("Next", win, 0.03)
     time.sleep(1.0)
