@@ -66,26 +66,34 @@ class WindowFrontend : public pc::Frontend {
       throw pc::RunEnded(pc::RunEnded::Reason::PowerOff, "the window was closed");
     }
     if (is_redraw(e)) screen_.redraw();
+    if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return;
+    // The X server's own time of the key, where there is one: how long a
+    // key was down does not depend on when this program got to read it.
+    uint32_t server_ms = 0;
+    const bool server_time = watch_.take_key_time(server_ms);
     // The keyboard repeats a held key itself; SDL's repeats are not keys.
-    if ((e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) || e.key.repeat) return;
+    if (e.key.repeat) return;
     pc::Key key{};
     if (!pc_key(e.key.keysym.scancode, key)) return;
     Machine& m = Machine::get();
     Down& d = down_[key.extended][key.code & 0x7F];
+    const uint32_t stamp = server_time ? server_ms : e.key.timestamp;
     if (e.type == SDL_KEYDOWN) {
-      d = {m.input_time(), e.key.timestamp};
+      d = {m.input_time(), stamp, server_time};
       m.keyboard().press(key, d.at);
     } else {
-      // A tap whose press and release are read together keeps the length
-      // the events' own times give it, so the program still sees it down.
-      const int64_t held = int64_t{e.key.timestamp - d.timestamp} * 1'000'000;
+      // A press read late keeps the length the events' own times give it,
+      // so the program still sees the key down as long as it was.
+      const int64_t held =
+          d.server_time == server_time ? int64_t{uint32_t(stamp - d.timestamp)} * 1'000'000 : 0;
       m.keyboard().release(key, std::max(m.input_time(), d.at + held));
     }
   }
 
   struct Down {
-    int64_t at = 0;          // machine time of the press
-    uint32_t timestamp = 0;  // the press event's own time, ms
+    int64_t at = 0;            // machine time of the press
+    uint32_t timestamp = 0;    // the press event's own time, ms
+    bool server_time = false;  // that time is the X server's
   };
   Down down_[2][128] = {};
   Screen& screen_;

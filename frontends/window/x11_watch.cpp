@@ -53,10 +53,21 @@ bool X11Watch::gone() const {
 void X11Watch::look_at(const SDL_Event& event) {
   if (!installed || event.type != SDL_SYSWMEVENT) return;
   const SDL_SysWMmsg* m = event.syswm.msg;
-  if (m && m->subsystem == SDL_SYSWM_X11 && m->msg.x11.event.type == DestroyNotify &&
-      m->msg.x11.event.xdestroywindow.window == watched) {
-    destroyed = true;
+  if (!m || m->subsystem != SDL_SYSWM_X11) return;
+  const XEvent& x = m->msg.x11.event;
+  if (x.type == DestroyNotify && x.xdestroywindow.window == watched) destroyed = true;
+  if (x.type == KeyPress || x.type == KeyRelease) {
+    // SDL passes each X event on before it makes its own of it.
+    key_time_ = static_cast<uint32_t>(x.xkey.time);
+    have_key_time_ = true;
   }
+}
+
+bool X11Watch::take_key_time(uint32_t& ms) {
+  if (!have_key_time_) return false;
+  have_key_time_ = false;
+  ms = key_time_;
+  return true;
 }
 
 }  // namespace window

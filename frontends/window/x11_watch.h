@@ -16,8 +16,16 @@ class X11Watch {
 
   // True once the X server has said the window is no more.
   bool gone() const;
-  // An event SDL passed on from X (SDL_SYSWMEVENT): a DestroyNotify for the window.
+  // An event SDL passed on from X (SDL_SYSWMEVENT): a DestroyNotify for the
+  // window, or a key's press or release and the server's time of it.
   void look_at(const SDL_Event& event);
+  // The X server's time (ms) of the key event SDL turns into its next key
+  // event; false where there is none.
+  bool take_key_time(uint32_t& ms);
+
+ private:
+  bool have_key_time_ = false;
+  uint32_t key_time_ = 0;
 };
 
 }  // namespace window

@@ -90,31 +90,6 @@ class Child {
   int status_ = -1;
 };
 
-// Xvfb on a display number it picks itself.
-class XServer {
- public:
-  XServer() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    server_ = std::make_unique<Child>(
-        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                 "1600x1200x24", "-nolisten", "tcp"},
-        "");
-    close(fds[1]);
-    pollfd p{fds[0], POLLIN, 0};
-    char number[16] = {};
-    if (poll(&p, 1, 10'000) == 1 && read(fds[0], number, sizeof number - 1) > 0) {
-      name_ = ":" + std::string(number, std::strcspn(number, "\n"));
-    }
-    close(fds[0]);
-  }
-  const std::string& name() const { return name_; }
-
- private:
-  std::unique_ptr<Child> server_;
-  std::string name_;
-};
-
 // Per process: the same tests may run side by side (two builds, ctest -j).
 std::string temp(const std::string& name) {
   return testing::TempDir() + "vantrel_window_" + std::to_string(getpid()) + "_" + name;
@@ -173,6 +148,40 @@ std::string on_display(const std::string& display, const std::string& command,
   }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "";
 }
+
+// Xvfb on a display number it picks itself.
+class XServer {
+ public:
+  XServer() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    server_ = std::make_unique<Child>(
+        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                 "1600x1200x24", "-nolisten", "tcp"},
+        "");
+    close(fds[1]);
+    pollfd p{fds[0], POLLIN, 0};
+    char number[16] = {};
+    if (poll(&p, 1, 10'000) == 1 && read(fds[0], number, sizeof number - 1) > 0) {
+      name_ = ":" + std::string(number, std::strcspn(number, "\n"));
+    }
+    close(fds[0]);
+  }
+  // Whether a client gets through to it within `seconds`.
+  bool answers(double seconds) const {
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (!name_.empty() && Clock::now() < end) {
+      if (!on_display(name_, "xdotool getdisplaygeometry", 5).empty()) return true;
+      sleep_s(0.1);
+    }
+    return false;
+  }
+  const std::string& name() const { return name_; }
+
+ private:
+  std::unique_ptr<Child> server_;
+  std::string name_;
+};
 
 std::string read_all(const std::string& path) {
   std::ifstream in(path);
@@ -264,7 +273,7 @@ const char kEndKeys[] = "wait 150 tap Enter wait 150 tap Esc wait 150 tap Esc wa
 
 TEST(Window, RunsTheShowToTheEndScreenWithItsBlinkingCursor) {
   XServer server;
-  ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
+  ASSERT_TRUE(server.answers(10)) << "Xvfb did not start (display '" << server.name() << "')";
   const std::string d = server.name();
   const std::string err = temp("stderr.txt");
   Child show({VANTREL3_BINARY, "--window"}, d, err);
@@ -304,7 +313,7 @@ TEST(Window, RunsTheShowToTheEndScreenWithItsBlinkingCursor) {
 
 TEST(Window, ClosingItEndsTheRunAtOnce) {
   XServer server;
-  ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
+  ASSERT_TRUE(server.answers(10)) << "Xvfb did not start (display '" << server.name() << "')";
   const std::string err = temp("stderr_close.txt");
   Child show({VANTREL3_BINARY, "--window"}, server.name(), err);
   const Window w = find_window(server.name(), show.pid());
@@ -342,7 +351,7 @@ class WindowEnd : public testing::TestWithParam<EndCase> {};
 TEST_P(WindowEnd, EndsAsTheTerminalDoes) {
   const EndCase& c = GetParam();
   XServer server;
-  ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
+  ASSERT_TRUE(server.answers(10)) << "Xvfb did not start (display '" << server.name() << "')";
   const std::string err = temp(std::string("stderr_end_") + c.name + ".txt");
   Child show({VANTREL3_BINARY, "--window"}, server.name(), err);
   const Window w = find_window(server.name(), show.pid());
@@ -452,7 +461,7 @@ struct KeyCase {
 // ends where the key came up, a hold scrolls one row a frame throughout.
 TEST(Window, KeysMoveAsLongAsTheyAreHeld) {
   XServer server;
-  ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
+  ASSERT_TRUE(server.answers(10)) << "Xvfb did not start (display '" << server.name() << "')";
   const std::string d = server.name();
   const std::string err = temp("stderr_keys.txt"), log = temp("presents_keys.txt");
   setenv("VANTREL_PRESENT_LOG", log.c_str(), 1);
