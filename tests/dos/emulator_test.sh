@@ -4,7 +4,7 @@
 # mounted drive; xdotool types the next key (down, then up) into the emulator's
 # window; at the end rest_compare checks VTCHECK.DAT against the stand-in.
 # Every wait is bounded; DOSBox and Xvfb are ended on every way out.
-# Usage: emulator_test.sh VANTREL3.COM VTCHECK.COM rest_compare
+# Usage: [SHOTS=DIR] emulator_test.sh VANTREL3.COM VTCHECK.COM rest_compare
 set -euo pipefail
 program=$1 checker=$2 compare=$3
 
@@ -107,6 +107,8 @@ n=0
 for key in $("$compare" --keys); do
   n=$((n + 1))
   wait_for 40 test -e "$work/c/REST$n" || fail "no rest $n before $key"
+  # SHOTS=DIR: the emulator's window at every rest, to look at.
+  [ -z "${SHOTS:-}" ] || import -window "$window" "$SHOTS/rest$n.png"
   type_key "$key"
 done
 wait_for 40 test -e "$work/c/VTCHECK.DAT" || fail "no VTCHECK.DAT after the show"
