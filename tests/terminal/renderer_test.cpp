@@ -132,6 +132,54 @@ TEST_P(RendererInModel, PageMove) {
   show(window(20));
 }
 
+// Some terminals (xterm) recolour the screen after a palette change only
+// when more output follows: a frame whose only change is its colours must
+// not end on the palette's string.
+TEST(RendererPalette, ColourChangesAreFollowedByOutput) {
+  Capabilities caps;
+  caps.palette = true;
+  Renderer r(caps);
+  pc::Frame f = window(0);
+  std::string out;
+  r.render(f, out);
+  for (int step = 1; step <= 3; ++step) {
+    for (int c = 0; c < 16; ++c) {
+      f.colors[c] = {static_cast<uint8_t>(kVga[c].r * (4 - step) / 4),
+                     static_cast<uint8_t>(kVga[c].g * (4 - step) / 4),
+                     static_cast<uint8_t>(kVga[c].b * (4 - step) / 4)};
+    }
+    out.clear();
+    r.render(f, out);
+    const size_t last_osc = out.rfind("\x1b]4;");
+    ASSERT_NE(last_osc, std::string::npos) << "step " << step;
+    const size_t end = out.find("\x1b\\", last_osc);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_GT(out.size(), end + 2) << "nothing after the palette at step " << step;
+  }
+}
+
+// The end picture is drawn in colours of its own before the terminal's
+// palette is put back: where the terminal was found with 16 colours only,
+// those of the 256 that no reset of the 16 touches.
+TEST(RendererPalette, OwnColoursOutliveThePalette) {
+  for (ColorDepth depth : {ColorDepth::Basic16, ColorDepth::Indexed256}) {
+    Capabilities caps;
+    caps.palette = true;
+    caps.depth = depth;
+    Renderer r(caps);
+    std::string out;
+    r.render(window(0), out);
+    r.use_own_colors();
+    EXPECT_FALSE(r.palette_mode());
+    out.clear();
+    r.render(window(0), out);
+    Model m(25, 80);
+    m.write(out);
+    // Every cell in the nearest of the 256 (16-255), none in the 16.
+    EXPECT_EQ(m.differences(window(0), ColorDepth::Indexed256, false), "");
+  }
+}
+
 TEST_P(RendererInModel, FadeOutAndIn) {
   pc::Frame f = window(5);
   show(f);

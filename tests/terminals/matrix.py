@@ -87,8 +87,17 @@ def cleanup():
     shutil.rmtree(work, ignore_errors=True)
 
 
+def die_with_parent():
+    # Linux: the child gets SIGKILL when this driver goes, however it goes.
+    import ctypes
+    try:
+        ctypes.CDLL(None).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+    except (OSError, AttributeError):
+        pass
+
+
 def start(cmd, **kw):
-    p = subprocess.Popen(cmd, start_new_session=True, **kw)
+    p = subprocess.Popen(cmd, start_new_session=True, preexec_fn=die_with_parent, **kw)
     procs.append(p)
     return p
 
@@ -295,7 +304,8 @@ cd {work}
 sleep 0.5
 stty -g > stty.before
 echo "$TERM $COLORTERM" > term
-VANTREL_PRESENT_LOG={work}/present.log {BIN} 2> stderr
+# Bounded, should this driver die without ending it.
+VANTREL_PRESENT_LOG={work}/present.log timeout --foreground -s KILL 90 {BIN} 2> stderr
 echo $? > status
 stty -g > stty.after
 # Whatever was typed during the show and reached us.
@@ -307,7 +317,7 @@ IFS='[;' read -r -s -d R -t 2 pre row col
 printf '%s %s' "$row" "$col" > cursor
 printf '\\e[32m$ \\e[0m'
 touch done
-sleep 60
+sleep 30
 """)
     os.chmod(job, 0o755)
     if NAME == "tmux-in-xterm":
@@ -515,11 +525,19 @@ sleep 60
     return 1 if failures else 0
 
 
+def on_signal(sig, frame):
+    raise SystemExit(f"stopped by signal {sig}")
+
+
+# Well inside ctest's own time-out, so that the clean-up always runs.
+signal.signal(signal.SIGTERM, on_signal)
+signal.signal(signal.SIGALRM, on_signal)
+signal.alarm(100)
 T0 = time.monotonic()
 status = 1
 try:
     status = main()
-except Exception as e:  # a hang or a tool that failed: say what
+except (Exception, SystemExit) as e:  # a hang or a tool that failed: say what
     check(False, f"{type(e).__name__}: {e}")
 finally:
     figures["failures"] = failures
