@@ -49,6 +49,8 @@ class Child {
       if (access("/dev/dri", F_OK) == 0) setenv("SDL_VIDEODRIVER", "x11,wayland", 1);
     } else {
       setenv("DISPLAY", display.c_str(), 1);
+      // X11 or nothing: where it cannot connect SDL then says why.
+      setenv("SDL_VIDEODRIVER", "x11", 1);
     }
     const int err = open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(err, 2);
@@ -156,8 +158,10 @@ class XServer {
     int fds[2];
     if (pipe(fds) != 0) return;
     server_ = std::make_unique<Child>(
+        // -noreset: else the server starts over each time its last client
+        // leaves, and refuses whoever connects meanwhile.
         std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                 "1600x1200x24", "-nolisten", "tcp"},
+                                 "1600x1200x24", "-nolisten", "tcp", "-noreset"},
         "");
     close(fds[1]);
     pollfd p{fds[0], POLLIN, 0};
