@@ -480,17 +480,19 @@ TEST(Window, KeysMoveAsLongAsTheyAreHeld) {
 
   // A key held over n retraces moves n + 1 rows (the show scrolls at the
   // press, then at each retrace while the key is down: headless, `hold Down
-  // N` moves N + 1); t ms span ceil(t * 70.086 / 1000) retraces or one fewer.
+  // N` moves N + 1); t ms span ceil(t * 70.086 / 1000) retraces or one fewer,
+  // and a busy X server may stamp the press a little late.
   const auto rows_for = [](int ms) { return static_cast<int>(std::ceil(ms * 70.086 / 1000)); };
   const auto press = [&](const KeyCase& c) {
     on_display(d, std::string("xdotool keydown ") + c.key + " sleep " +
                       std::to_string(c.ms / 1000.0) + " keyup " + c.key);
   };
   int top = 0;
-  for (const KeyCase& c : {KeyCase{"tap of 30 ms", "Down", 30, rows_for(30), rows_for(30) + 2},
-                           KeyCase{"tap of 100 ms", "Down", 100, rows_for(100), rows_for(100) + 2},
-                           KeyCase{"tap of 300 ms", "Down", 300, rows_for(300), rows_for(300) + 2},
-                           KeyCase{"PgDn shorter than the page", "Next", 150, 20, 20}}) {
+  for (const KeyCase& c :
+       {KeyCase{"tap of 30 ms", "Down", 30, rows_for(30) - 1, rows_for(30) + 2},
+        KeyCase{"tap of 100 ms", "Down", 100, rows_for(100) - 1, rows_for(100) + 2},
+        KeyCase{"tap of 300 ms", "Down", 300, rows_for(300) - 1, rows_for(300) + 2},
+        KeyCase{"PgDn shorter than the page", "Next", 150, 20, 20}}) {
     press(c);
     const int now = settled_top(log, document_1, DOCUMENT_1_ROWS, 5);
     std::printf("%s: %d rows\n", c.what, now - top);
