@@ -17,8 +17,9 @@ int (*previous_handler)(Display*, XErrorEvent*) = nullptr;
 bool installed = false;
 
 int on_error(Display* display, XErrorEvent* e) {
-  // What is sent for the window after it has gone fails; that is expected.
-  if (destroyed || (e->error_code == BadWindow && e->resourceid == watched)) {
+  // What is sent for the window after it has gone fails (BadWindow,
+  // BadDrawable for a picture put into it); that is expected.
+  if (destroyed || e->resourceid == watched) {
     destroyed = true;
     return 0;
   }

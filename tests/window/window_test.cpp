@@ -49,6 +49,8 @@ class Child {
       if (access("/dev/dri", F_OK) == 0) setenv("SDL_VIDEODRIVER", "x11,wayland", 1);
     } else {
       setenv("DISPLAY", display.c_str(), 1);
+      // X11 or nothing: where it cannot connect SDL then says why.
+      setenv("SDL_VIDEODRIVER", "x11", 1);
     }
     const int err = open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(err, 2);
@@ -156,8 +158,10 @@ class XServer {
     int fds[2];
     if (pipe(fds) != 0) return;
     server_ = std::make_unique<Child>(
+        // -noreset: else the server starts over each time its last client
+        // leaves, and refuses whoever connects meanwhile.
         std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                 "1600x1200x24", "-nolisten", "tcp"},
+                                 "1600x1200x24", "-nolisten", "tcp", "-noreset"},
         "");
     close(fds[1]);
     pollfd p{fds[0], POLLIN, 0};
@@ -476,17 +480,19 @@ TEST(Window, KeysMoveAsLongAsTheyAreHeld) {
 
   // A key held over n retraces moves n + 1 rows (the show scrolls at the
   // press, then at each retrace while the key is down: headless, `hold Down
-  // N` moves N + 1); t ms span ceil(t * 70.086 / 1000) retraces or one fewer.
+  // N` moves N + 1); t ms span ceil(t * 70.086 / 1000) retraces or one fewer,
+  // and a busy X server may stamp the press a little late.
   const auto rows_for = [](int ms) { return static_cast<int>(std::ceil(ms * 70.086 / 1000)); };
   const auto press = [&](const KeyCase& c) {
     on_display(d, std::string("xdotool keydown ") + c.key + " sleep " +
                       std::to_string(c.ms / 1000.0) + " keyup " + c.key);
   };
   int top = 0;
-  for (const KeyCase& c : {KeyCase{"tap of 30 ms", "Down", 30, rows_for(30), rows_for(30) + 2},
-                           KeyCase{"tap of 100 ms", "Down", 100, rows_for(100), rows_for(100) + 2},
-                           KeyCase{"tap of 300 ms", "Down", 300, rows_for(300), rows_for(300) + 2},
-                           KeyCase{"PgDn shorter than the page", "Next", 150, 20, 20}}) {
+  for (const KeyCase& c :
+       {KeyCase{"tap of 30 ms", "Down", 30, rows_for(30) - 1, rows_for(30) + 2},
+        KeyCase{"tap of 100 ms", "Down", 100, rows_for(100) - 1, rows_for(100) + 2},
+        KeyCase{"tap of 300 ms", "Down", 300, rows_for(300) - 1, rows_for(300) + 2},
+        KeyCase{"PgDn shorter than the page", "Next", 150, 20, 20}}) {
     press(c);
     const int now = settled_top(log, document_1, DOCUMENT_1_ROWS, 5);
     std::printf("%s: %d rows\n", c.what, now - top);

@@ -8,7 +8,7 @@ set -euo pipefail
 binary=${1:-build/app/vantrel3}
 shift || true
 work=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
 xvfb=$!
 show=
 trap '[ -n "$show" ] && kill $show 2>/dev/null; kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
