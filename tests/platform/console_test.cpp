@@ -4,17 +4,17 @@
 
 #include <string>
 
-#include "frontends/headless/headless.h"
+#include "tests/support/run.h"
 
 namespace {
 
 using pc::cell_attr;
 using pc::cell_char;
 
-pc::Frame run(const std::function<void()>& code, const pc::HeadlessOptions& options = {}) {
-  pc::HeadlessResult r = pc::run_headless({}, code, options);
-  EXPECT_EQ(r.result.outcome, pc::Machine::Outcome::Returned) << r.result.message;
-  return r.final;
+// The screen the code leaves; the run is expected to return.
+pc::Frame run(const std::function<void()>& code, const pc::HeadlessOptions& options = {},
+              std::source_location where = std::source_location::current()) {
+  return test_run::run(code, options, where).final;
 }
 
 struct WriteCase {
@@ -84,7 +84,7 @@ TEST(Console, PutBlockCopiesARectangleAndIgnoresBadBounds) {
   EXPECT_EQ(pc::row_text(f, 3).substr(9, 3), "abc");
   EXPECT_EQ(pc::row_text(f, 4).substr(9, 3), "def");
   EXPECT_EQ(cell_attr(f, 12, 4), 0x1F);
-  EXPECT_EQ(pc::row_text(f, 1), pc::row_text(pc::run_headless({}, [] {}).final, 1));
+  EXPECT_EQ(pc::row_text(f, 1), pc::row_text(run([] {}), 1));
   EXPECT_EQ(cell_char(f, 5, 6), ' ');
   EXPECT_EQ(f.cursor_row, 3);  // the cursor stays where the prompt left it
 }

@@ -26,7 +26,7 @@ struct FadeRun {
 FadeRun run_fades(const std::function<void()>& between = nullptr) {
   FadeRun f;
   int64_t out_frame = 0, in_frame = 0;
-  const auto r = pc::run_headless({}, [&] {
+  const auto r = test_run::run([&] {
     for (int c = 1; c <= 5; ++c) set_dac(dac_index_table[c], kComponents[c - 1]);
     save_palette();
     out_frame = Machine::get().frame() + 1;
@@ -38,7 +38,6 @@ FadeRun run_fades(const std::function<void()>& between = nullptr) {
     in_frame = Machine::get().frame() + 1;
     fade_in();
   });
-  EXPECT_EQ(r.result.outcome, Machine::Outcome::Returned);
   f.frames = r.frames;
   f.out_start = static_cast<size_t>(out_frame - r.frames[0].number);
   f.in_start = static_cast<size_t>(in_frame - r.frames[0].number);
@@ -82,7 +81,7 @@ TEST(Fades, LastExactlyTwentyOneFramesAndAreBlackBetween) {
 }
 
 TEST(Fades, WorkingPaletteComesBackToTheSavedOne) {
-  pc::run_headless({}, [] {
+  test_run::run([] {
     for (int c = 0; c < 16; ++c) set_dac(dac_index_table[c], static_cast<uint8_t>(c * 4 + 3));
     save_palette();
     for (int i = 0; i < 2; ++i) {
@@ -98,7 +97,7 @@ TEST(Fades, WorkingPaletteComesBackToTheSavedOne) {
 }
 
 TEST(Fades, TouchOnlyTheSixteenTextColourRegisters) {
-  pc::run_headless({}, [] {
+  test_run::run([] {
     Machine::get().vga().clear_dac_touched();
     save_palette();
     fade_out();
@@ -117,7 +116,7 @@ TEST(Fades, TouchOnlyTheSixteenTextColourRegisters) {
 }
 
 TEST(Fades, WaitVerticalRetraceReturnsAtTheNextRetraceStart) {
-  pc::run_headless({}, [] {
+  test_run::run([] {
     wait_vertical_retrace();
     const int64_t first = Machine::get().frame();
     wait_vertical_retrace();  // called during the retrace: waits for the next

@@ -10,7 +10,6 @@ namespace {
 
 using pc::Frame;
 using pc::Machine;
-using show_test::script;
 
 void the_program() {
   program_startup();
@@ -61,8 +60,7 @@ bool black(const Frame& f) {
 const char* kOrdinaryVisit = "at 60 tap Space  at 230 tap Esc  at 380 tap Esc  at 620 tap Esc";
 
 TEST(Sequence, ShowsTheScreensInOrderWithAFadeToBlackBetween) {
-  const auto r = pc::run_headless(script(kOrdinaryVisit), the_program);
-  ASSERT_EQ(r.result.outcome, Machine::Outcome::Returned) << r.result.message;
+  const auto r = test_run::run(kOrdinaryVisit, the_program);
   std::vector<std::string> order;
   std::vector<size_t> first_frame, last_frame;
   for (size_t i = 0; i < r.frames.size(); ++i) {
@@ -85,11 +83,10 @@ TEST(Sequence, ShowsTheScreensInOrderWithAFadeToBlackBetween) {
 }
 
 TEST(Sequence, EndsWithTheFarewellLineAndTheMachineAsFound) {
-  const auto r = pc::run_headless(
-      script(std::string(kOrdinaryVisit) + " at 100 tap A tap B  at 300 press LCtrl press LAlt "
-                                           "tap Delete release LAlt release LCtrl"),
-      the_program);
-  ASSERT_EQ(r.result.outcome, Machine::Outcome::Returned) << r.result.message;
+  const auto r = test_run::run(std::string(kOrdinaryVisit) +
+                                   " at 100 tap A tap B  at 300 press LCtrl press LAlt "
+                                   "tap Delete release LAlt release LCtrl",
+                               the_program);
   const Frame& f = r.final;
   EXPECT_TRUE(rows_equal(f, 1, end_image, 1, END_ROWS));
   EXPECT_EQ(pc::row_text(f, 19),
@@ -114,8 +111,7 @@ TEST(Sequence, EndsWithTheFarewellLineAndTheMachineAsFound) {
 }
 
 TEST(Sequence, EscHeldFromTheTitleOnPassesThroughEveryDocument) {
-  const auto r = pc::run_headless(script("at 60 press Esc"), the_program);
-  ASSERT_EQ(r.result.outcome, Machine::Outcome::Returned) << r.result.message;
+  const auto r = test_run::run("at 60 press Esc", the_program);
   // Each document shows only its last row at the top before it returns.
   int seen = 0;
   for (int d = 0; d < 3; ++d) {
@@ -137,8 +133,7 @@ TEST(Sequence, TheStartAttributeShowsUntilTheFirstDocumentIsLeft) {
   pc::HeadlessOptions options;
   options.screen = pc::dos_prompt_screen(0x07);
   options.screen[(3 * 80) * 2 + 1] = 0x9E;  // blinking yellow on blue under the cursor
-  const auto r = pc::run_headless(script(kOrdinaryVisit), the_program, options);
-  ASSERT_EQ(r.result.outcome, Machine::Outcome::Returned) << r.result.message;
+  const auto r = test_run::run(kOrdinaryVisit, the_program, options);
   bool title = false, doc1 = false, doc2 = false, doc3 = false;
   for (const Frame& f : r.frames) {
     const std::string s = screen_of(f);
@@ -166,8 +161,7 @@ TEST(Sequence, TheStartAttributeShowsUntilTheFirstDocumentIsLeft) {
 
 // The frames at which the title is first fully up and at which its fade-out starts.
 std::pair<int64_t, int64_t> title_frames(const std::string& keys) {
-  const auto r = pc::run_headless(script(keys + " at 200 press Esc"), the_program);
-  EXPECT_EQ(r.result.outcome, Machine::Outcome::Returned) << r.result.message;
+  const auto r = test_run::run(keys + " at 200 press Esc", the_program);
   int64_t up = -1;
   for (const Frame& f : r.frames) {
     if (screen_of(f) != "title") continue;

@@ -15,7 +15,7 @@ std::string at(size_t frame, const std::string& what) {
 
 // The drop-in start of a plain run of a document of `rows`, as a frame number.
 int64_t drop_in_frame(int rows) {
-  const ViewerRun v = run_viewer(rows, "");
+  const ViewerRun v = run_viewer(rows, "at 600 tap Esc");
   return v.run.frames[v.drop_in_start()].number;
 }
 
@@ -42,7 +42,7 @@ TEST(PositionBar, LengthsForTheThreeDocuments) {
 }
 
 TEST(PositionBar, DrawsBrightCellsFirstAndLeavesTheAttributeDim) {
-  const pc::HeadlessResult r = pc::run_headless({}, [] {
+  const pc::HeadlessResult r = test_run::run([] {
     set_text_background(0);
     draw_position_bar(0);
     EXPECT_EQ(text_attribute, 0x07);
