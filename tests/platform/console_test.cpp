@@ -51,6 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
                     WriteCase{"line_feed_keeps_column", 10, 5, "x\n", 11, 6, false},
                     WriteCase{"wraps_past_column_80", 79, 3, "abc", 2, 4, false},
                     WriteCase{"last_cell_scrolls_at_once", 80, 25, "z", 1, 25, true},
+                    // Reaching row 25 is not going below it.
+                    WriteCase{"text_on_row_25_does_not_scroll", 1, 25, "abc", 4, 25, false},
+                    WriteCase{"line_feed_onto_row_25_does_not", 7, 24, "\n", 7, 25, false},
+                    WriteCase{"wrap_onto_row_25_does_not", 80, 24, "yz", 2, 25, false},
                     WriteCase{"line_feed_on_row_25_scrolls", 5, 25, "\n", 5, 25, true},
                     WriteCase{"return_only", 40, 7, "\r", 1, 7, false}),
     [](const auto& p) { return std::string(p.param.name); });
