@@ -79,9 +79,9 @@ std::string makes_and_breaks_only(const std::string& s) {
 
 TEST(KeyHold, TapOfACursorKeyIsDownUntilTheRepeatWouldHaveCome) {
   KeyHold h;
-  const int64_t hold = h.first_hold_ns() / MS;
-  EXPECT_GT(hold * MS, KeyHold::DEFAULT_DELAY_NS);
-  EXPECT_EQ(run(h, {{0, "Down"}}), "0:+Down " + std::to_string(hold) + ":-Down");
+  // The guessed 500 ms delay and an eighth of it for a late repeat.
+  EXPECT_EQ(h.first_hold_ns(), 562'500'000);
+  EXPECT_EQ(run(h, {{0, "Down"}}), "0:+Down 562:-Down");
 }
 
 TEST(KeyHold, HeldKeyStaysDownThroughTheRepeatDelay) {
@@ -97,8 +97,9 @@ TEST(KeyHold, LearnsAShorterRepeatDelay) {
   EXPECT_EQ(h.delay_ns(), 250 * MS);
   // A tap now lasts just past 250 ms.
   const std::string s = run(h, {{5000, "Up"}}, 20'000);
-  EXPECT_EQ(s, "5000:+Up " + std::to_string(5000 + h.first_hold_ns() / MS) + ":-Up");
-  EXPECT_LT(h.first_hold_ns(), 350 * MS);
+  // 250 ms and at least 60 ms for a late repeat.
+  EXPECT_EQ(s, "5000:+Up 5310:-Up");
+  EXPECT_EQ(h.first_hold_ns(), 310 * MS);
 }
 
 TEST(KeyHold, LearnsALongerRepeatDelayFromOneStutter) {
