@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "show_support.h"
+#include "tests/support/hardware_trace.h"
 
 namespace {
 
@@ -108,6 +110,32 @@ TEST(Sequence, EndsWithTheFarewellLineAndTheMachineAsFound) {
   EXPECT_EQ(ivt9[0] | ivt9[1] << 8, 0xE987);
   EXPECT_EQ(ivt9[2] | ivt9[3] << 8, 0xF000);
   EXPECT_EQ(m.memory()[0x41A], m.memory()[0x41C]);  // nothing typed is left for DOS
+}
+
+// The show takes the keyboard vector before anything else, saves the palette
+// before it changes it and hides the cursor; at the end it gives back the
+// palette, then the cursor, and the vector last.
+TEST(Sequence, TakesTheMachineOverAndGivesItBackInOrder) {
+  std::vector<std::string> taking_over, giving_back;
+  test_run::run(kOrdinaryVisit, [&] {
+    program_startup();
+    hardware_trace::steps().clear();
+    hardware_trace::record(true);
+    show_issue();
+    taking_over = hardware_trace::steps();
+    hardware_trace::steps().clear();
+    finish_show();
+    giving_back = hardware_trace::steps();
+    hardware_trace::record(false);
+  });
+  ASSERT_GE(taking_over.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(taking_over.begin(), taking_over.begin() + 4),
+            (std::vector<std::string>{"vector 9 set", "palette read", "cursor shape",
+                                      "palette written"}));
+  EXPECT_EQ(std::count(taking_over.begin(), taking_over.end(), "vector 9 set"), 1);
+  EXPECT_EQ(std::count(taking_over.begin(), taking_over.end(), "palette read"), 1);
+  EXPECT_EQ(giving_back,
+            (std::vector<std::string>{"palette written", "cursor shape", "vector 9 set"}));
 }
 
 TEST(Sequence, EscHeldFromTheTitleOnPassesThroughEveryDocument) {
