@@ -3,6 +3,7 @@
 #include <string>
 
 #include "show_support.h"
+#include "tests/pc/event_log.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ TEST(KeyboardHook, AKeystrokeWaitingAtInstallGoesAtTheNextInterrupt) {
 }
 
 TEST(KeyboardHook, TheBiosSeesEveryKeyStruckAloneAndCombinationsDoNothing) {
+  testing_pc::EventLog log;
   test_run::run(
       "at 1 press LCtrl wait 2 tap C  wait 2 press LAlt wait 2 tap Delete "
       "wait 2 tap Break  wait 2 release LAlt release LCtrl",
@@ -39,9 +41,9 @@ TEST(KeyboardHook, TheBiosSeesEveryKeyStruckAloneAndCombinationsDoNothing) {
         EXPECT_EQ(keystrokes_waiting(), 0);
         remove_keyboard_hook();
       });
-  EXPECT_EQ(Machine::get().break_count(), 0);
+  EXPECT_EQ(log.breaks, 0);
   int keys = 0;
-  for (const auto& e : Machine::get().bios_key_log()) {
+  for (const auto& e : log.bios_keys) {
     if ((e.scan & 0x7F) == 0x1D || (e.scan & 0x7F) == 0x38 || e.scan == 0xE0) continue;
     ++keys;
     EXPECT_EQ(e.status1, 0) << "scan " << int(e.scan);
@@ -109,14 +111,15 @@ TEST(KeyboardHook, RunsInOrderAndSendsItsOwnEndOfInterrupt) {
 }
 
 TEST(KeyboardHook, TheBiosAndTheHookEachAcknowledgeEveryByte) {
+  testing_pc::EventLog log;
   test_run::run("at 2 tap A", [] {
     install_keyboard_hook();
     wait_frames(6);
     remove_keyboard_hook();
   });
   // The BIOS acknowledges too: one end of interrupt from each per byte.
-  EXPECT_EQ(Machine::get().irq1_count(), 2);
-  EXPECT_EQ(Machine::get().eoi_count(), 4);
+  EXPECT_EQ(log.irqs, 2);
+  EXPECT_EQ(log.eois, 4);
 }
 
 TEST(KeyboardHook, VectorNineIsPutBackExactly) {
