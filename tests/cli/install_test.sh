@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs this build tree under a fresh prefix: the program and its manual
-# page land where a shell and man look for them, and nothing else does.
+# page land where a shell and man look for them, the licences and the
+# changelog beside the other programs' documentation, and nothing else does.
 set -euo pipefail
 build=$1 version=$2 work=$3
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -10,7 +11,7 @@ prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >"$work.log" 2>&1 || { cat "$work.log"; fail "install"; }
 rm -f "$work.log"
 files=$(cd "$prefix" && find . ! -type d | sort)
-expected=$'./bin/vantrel3\n./share/man/man1/vantrel3.1.gz'
+expected=$'./bin/vantrel3\n./share/doc/vantrel3/changelog.gz\n./share/doc/vantrel3/copyright\n./share/man/man1/vantrel3.1.gz'
 [ "$files" = "$expected" ] || fail "installed: $files"
 [ -x "$prefix/bin/vantrel3" ] || fail "bin/vantrel3 is not executable"
 [ "$(PATH=$prefix/bin:$PATH vantrel3 --version)" = "vantrel3 $version" ] || fail "--version"
@@ -19,4 +20,4 @@ page=$(man -M "$prefix/share/man" -w vantrel3) || fail "man does not find vantre
 MANWIDTH=80 man -M "$prefix/share/man" vantrel3 2>/dev/null | grep -q '^EXIT STATUS' ||
   fail "man does not show the page"
 rm -rf "$work"
-echo "installed under a prefix: bin/vantrel3 and share/man/man1/vantrel3.1.gz"
+echo "installed under a prefix: bin/vantrel3, share/man/man1/vantrel3.1.gz, share/doc/vantrel3"
