@@ -3,6 +3,10 @@
 include(GNUInstallDirs)
 
 install(TARGETS vantrel3 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The compiler's notes in .comment serve no one at run time.
+install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/vantrel3\"
+                COMMAND_ERROR_IS_FATAL ANY)")
 # The same show for a DOS PC or a DOS emulator, where the build can make it.
 if(TARGET vantrel3_com)
   install(FILES ${CMAKE_BINARY_DIR}/dos/VANTREL3.COM DESTINATION ${CMAKE_INSTALL_DATADIR}/vantrel3)
@@ -22,6 +26,20 @@ add_custom_command(
 add_custom_target(vantrel3_manual ALL DEPENDS ${man_page}.gz)
 install(FILES ${man_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# The licences, in Debian's machine-readable form, and the changelog, which a
+# package made by its own authors keeps as changelog.gz.
+set(changelog ${CMAKE_BINARY_DIR}/packaging/changelog)
+add_custom_command(
+  OUTPUT ${changelog}.gz
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/packaging/changelog ${changelog}
+  COMMAND ${VANTREL_GZIP} -9 -n -f ${changelog}
+  DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog
+  COMMENT "Compressing the changelog"
+  VERBATIM)
+add_custom_target(vantrel3_changelog ALL DEPENDS ${changelog}.gz)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${changelog}.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vantrel3)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -38,7 +56,7 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends then names the shared libraries the program links.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs this build tree under a fresh prefix: the program and its manual
-# page land where a shell and man look for them, and nothing else does.
+# page land where a shell and man look for them, the licences and the
+# changelog beside the other programs' documentation, and nothing else does.
 set -euo pipefail
 build=$1 version=$2 work=$3 dos_program=${4:-none}
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -10,7 +11,7 @@ prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >"$work.log" 2>&1 || { cat "$work.log"; fail "install"; }
 rm -f "$work.log"
 files=$(cd "$prefix" && find . ! -type d | sort)
-expected=$'./bin/vantrel3\n./share/man/man1/vantrel3.1.gz'
+expected=$'./bin/vantrel3\n./share/doc/vantrel3/changelog.gz\n./share/doc/vantrel3/copyright\n./share/man/man1/vantrel3.1.gz'
 [ "$dos_program" = none ] || expected+=$'\n./share/vantrel3/VANTREL3.COM'
 [ "$files" = "$expected" ] || fail "installed: $files"
 if [ "$dos_program" != none ]; then

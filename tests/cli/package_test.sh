@@ -22,7 +22,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
 [[ "$(field Maintainer)" == *"<dev@vantrel.invalid>" ]] || fail "Maintainer: $(field Maintainer)"
 [ -n "$(field Description)" ] || fail "no Description"
-[ "$(field Section)" = games ] || fail "Section: $(field Section)"
+[ "$(field Section)" = misc ] || fail "Section: $(field Section)"
 
 # Every shared library the program loads belongs to a package that Depends
 # names, and the C and C++ run-times are among them.
@@ -45,13 +45,31 @@ done
 
 # Its files, and nothing else.
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort)
-expected=$'./usr/bin/vantrel3\n./usr/share/man/man1/vantrel3.1.gz'
+expected=$'./usr/bin/vantrel3\n./usr/share/doc/vantrel3/changelog.gz\n./usr/share/doc/vantrel3/copyright\n./usr/share/man/man1/vantrel3.1.gz'
 [ "$dos_program" = none ] || expected+=$'\n./usr/share/vantrel3/VANTREL3.COM'
 [ "$files" = "$expected" ] || fail "files: $files"
 if [ "$dos_program" != none ]; then
   cmp -s "$work/root/usr/share/vantrel3/VANTREL3.COM" "$dos_program" ||
     fail "the packaged VANTREL3.COM is not the build's"
 fi
+cmp -s "$work/root/usr/share/doc/vantrel3/copyright" "$source/packaging/copyright" ||
+  fail "the packaged copyright file is not packaging/copyright"
+# The changelog's newest entry is this version.
+changelog_version=$(zcat "$work/root/usr/share/doc/vantrel3/changelog.gz" |
+  dpkg-parsechangelog -l - -S Version)
+[ "$changelog_version" = "$version" ] ||
+  fail "the changelog's newest entry is $changelog_version, the package $version"
+# Hardened as Debian builds: position-independent, bound at start, read-only
+# relocations, fortified calls (not under the sanitizers); and no compiler notes.
+header=$(readelf -h "$program") dynamic=$(readelf -d "$program") segments=$(readelf -lW "$program")
+symbols=$(readelf --dyn-syms -W "$program") sections=$(readelf -SW "$program")
+grep -q 'Type: *DYN' <<<"$header" || fail "the program is not position-independent"
+grep -q 'BIND_NOW' <<<"$dynamic" || fail "the program is not bound at start"
+grep -q 'GNU_RELRO' <<<"$segments" || fail "the program has no read-only relocations"
+if [ "${VANTREL_SHIPPED_BUILD:-}" = 1 ]; then
+  grep -Eq '__[a-z]+_chk@' <<<"$symbols" || fail "the program calls no fortified function"
+fi
+if grep -q ' \.comment ' <<<"$sections"; then fail "the program keeps its .comment"; fi
 zcat "$work/root/usr/share/man/man1/vantrel3.1.gz" | cmp -s - "$source/doc/vantrel3.1" ||
   fail "the packaged manual page is not doc/vantrel3.1"
 

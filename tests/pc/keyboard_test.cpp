@@ -6,11 +6,11 @@
 #include "event_log.h"
 #include "platform/console.h"
 #include "test_support.h"
+#include "tests/support/run.h"
 
 namespace {
 
 using pc::Machine;
-using testing_pc::script;
 using testing_pc::wait_retraces;
 
 // What a handler of our own in vector 9 saw.
@@ -30,7 +30,7 @@ TEST(KeyboardInterrupt, EachByteRunsVectorNineWithInterruptsOff) {
   seen.clear();
   send_eoi = true;
   std::vector<uint8_t> port;
-  const auto r = pc::run_headless(script("at 2 tap Up  at 5 tap A"), [&] {
+  test_run::run("at 2 tap Up  at 5 tap A", [&] {
     set_vector(9, code_address(recording_handler));
     while (read_scan_code() != 0x9E) {
     }
@@ -38,7 +38,6 @@ TEST(KeyboardInterrupt, EachByteRunsVectorNineWithInterruptsOff) {
     port.push_back(read_scan_code());
     port.push_back(read_scan_code());
   });
-  ASSERT_EQ(r.result.outcome, Machine::Outcome::Returned) << r.result.message;
   std::vector<uint8_t> bytes;
   for (const Seen& s : seen) {
     bytes.push_back(s.byte);
@@ -51,12 +50,11 @@ TEST(KeyboardInterrupt, EachByteRunsVectorNineWithInterruptsOff) {
 TEST(KeyboardInterrupt, NoFurtherInterruptUntilTheEndOfInterrupt) {
   seen.clear();
   send_eoi = false;
-  const auto r = pc::run_headless(script("at 2 tap A"), [&] {
+  test_run::run("at 2 tap A", [&] {
     set_vector(9, code_address(recording_handler));
     wait_retraces(6);
   });
   send_eoi = true;
-  ASSERT_EQ(r.result.outcome, Machine::Outcome::Returned) << r.result.message;
   EXPECT_EQ(seen.size(), 1u);
 }
 
@@ -76,7 +74,7 @@ TEST_P(BiosKeyboard, StoresKeystrokesAndKeepsTheStatusBytes) {
   const BiosCase& c = GetParam();
   std::vector<uint16_t> buffer;
   uint8_t status1 = 0;
-  const auto r = pc::run_headless(script(c.keys), [&] {
+  test_run::run(c.keys, [&] {
     wait_retraces(60);
     uint16_t head = peek_word(0x40, 0x1A);
     const uint16_t tail = peek_word(0x40, 0x1C);
@@ -86,7 +84,6 @@ TEST_P(BiosKeyboard, StoresKeystrokesAndKeepsTheStatusBytes) {
     }
     status1 = peek_byte(0x40, 0x17);
   });
-  ASSERT_EQ(r.result.outcome, Machine::Outcome::Returned) << r.result.message;
   EXPECT_EQ(buffer, c.buffer);
   EXPECT_EQ(status1, c.status1);
 }
@@ -116,20 +113,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BiosKeyboard, CtrlBreakRunsInterrupt1B) {
   testing_pc::EventLog log;
-  const auto r =
-      pc::run_headless(script("at 1 press LCtrl wait 1 tap Break"), [] { wait_retraces(10); });
-  ASSERT_EQ(r.result.outcome, Machine::Outcome::Returned);
+  test_run::run("at 1 press LCtrl wait 1 tap Break", [] { wait_retraces(10); });
   EXPECT_EQ(log.breaks, 1);
 }
 
 TEST(BiosKeyboard, CtrlAltDelResetsThePc) {
-  const auto r = pc::run_headless(script("at 1 press LCtrl press LAlt wait 1 tap Delete"),
-                                  [] { wait_retraces(100); });
-  EXPECT_EQ(r.result.outcome, Machine::Outcome::Reset);
+  test_run::run_ending(Machine::Outcome::Reset, "at 1 press LCtrl press LAlt wait 1 tap Delete",
+                       [] { wait_retraces(100); });
 }
 
 TEST(Dos, GetsAndSetsInterruptVectors) {
-  pc::run_headless({}, [] {
+  test_run::run([] {
     EXPECT_EQ(get_vector(9), (FarPtr{0xE987, 0xF000}));
     set_vector(0x60, FarPtr{0x1234, 0xABCD});
     EXPECT_EQ(get_vector(0x60), (FarPtr{0x1234, 0xABCD}));

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "tests/support/run.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ using testing_pc::wait_retraces;
 
 TEST(Retrace, APollStartedDuringARetraceWaitsForTheNextOne) {
   std::vector<int64_t> at;
-  pc::run_headless({}, [&] {
+  test_run::run([&] {
     wait_retraces(1);
     at.push_back(Machine::get().now());
     EXPECT_TRUE(in_byte(0x3DA) & 0x08);  // still in that retrace
@@ -31,7 +32,7 @@ TEST(Retrace, APollStartedDuringARetraceWaitsForTheNextOne) {
 }
 
 TEST(Retrace, EveryFrameIsPresentedOnceAndInOrder) {
-  const auto r = pc::run_headless({}, [] { wait_retraces(50); });
+  const auto r = test_run::run([] { wait_retraces(50); });
   ASSERT_GE(r.frames.size(), 50u);
   for (size_t i = 1; i < r.frames.size(); ++i) {
     EXPECT_EQ(r.frames[i].number, r.frames[i - 1].number + 1);
@@ -43,7 +44,7 @@ TEST(Retrace, RealTimeLosesNoFrameWhenTheHostIsLate) {
   options.mode = pc::TimeMode::Real;
   Machine& m = Machine::boot(options);
   std::vector<int64_t> frames;
-  const auto result = m.run([&] {
+  test_run::expect_returned(m.run([&] {
     wait_retraces(1);
     frames.push_back(Machine::get().frame());
     const timespec stall{0, 80'000'000};  // the host is busy for several frames
@@ -52,8 +53,7 @@ TEST(Retrace, RealTimeLosesNoFrameWhenTheHostIsLate) {
       wait_retraces(1);
       frames.push_back(Machine::get().frame());
     }
-  });
-  ASSERT_EQ(result.outcome, Machine::Outcome::Returned);
+  }));
   for (size_t i = 1; i < frames.size(); ++i) EXPECT_EQ(frames[i], frames[i - 1] + 1);
 }
 
@@ -79,13 +79,12 @@ TEST(Retrace, RealTimeLosesNoFrameToAHeldKeysRepeats) {
   m.keyboard().press({0x50, true}, down);
   m.keyboard().release({0x50, true}, down + 1'500'000'000);
   std::vector<int64_t> frames;
-  const auto result = m.run([&] {
+  test_run::expect_returned(m.run([&] {
     while (Machine::get().now() < down + 1'600'000'000) {
       wait_retraces(1);
       frames.push_back(Machine::get().frame());
     }
-  });
-  ASSERT_EQ(result.outcome, Machine::Outcome::Returned) << result.message;
+  }));
   std::vector<int64_t> lost;
   for (size_t i = 1; i < frames.size(); ++i) {
     for (int64_t f = frames[i - 1] + 1; f < frames[i]; ++f) lost.push_back(f);
@@ -98,7 +97,7 @@ TEST(Retrace, ALongStopIsSkippedNotPlayedFast) {
   options.mode = pc::TimeMode::Real;
   Machine& m = Machine::boot(options);
   int frames_after_stop = 0;
-  m.run([&] {
+  test_run::expect_returned(m.run([&] {
     wait_retraces(1);
     const timespec stop{0, 700'000'000};  // 49 frames
     nanosleep(&stop, nullptr);
@@ -107,7 +106,7 @@ TEST(Retrace, ALongStopIsSkippedNotPlayedFast) {
       wait_retraces(1);
       ++frames_after_stop;
     }
-  });
+  }));
   // About a quarter of a second is caught up (17 frames) and 100 ms run on
   // (7); the rest of the stop is not played.
   EXPECT_GE(frames_after_stop, 20);

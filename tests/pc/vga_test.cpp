@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "frontends/headless/headless.h"
+#include "tests/support/run.h"
 
 namespace {
 
@@ -10,15 +10,15 @@ using pc::Machine;
 using pc::Rgb;
 
 // Runs port accesses on a fresh PC; returns what the reads gave.
-std::vector<int> ports(const std::function<void(std::vector<int>&)>& code) {
+std::vector<int> ports(const std::function<void(std::vector<int>&)>& code,
+                       std::source_location where = std::source_location::current()) {
   std::vector<int> reads;
-  const auto r = pc::run_headless({}, [&] { code(reads); });
-  EXPECT_EQ(r.result.outcome, Machine::Outcome::Returned) << r.result.message;
+  test_run::run([&] { code(reads); }, {}, where);
   return reads;
 }
 
 TEST(Dac, PowersOnWithTheTextModeColours) {
-  pc::run_headless({}, [] {
+  test_run::run([] {
     const pc::Vga& vga = Machine::get().vga();
     const Rgb expected[16] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
                               {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
@@ -29,7 +29,7 @@ TEST(Dac, PowersOnWithTheTextModeColours) {
 }
 
 TEST(Dac, WritesAutoIncrementAndAreMaskedToSixBits) {
-  pc::run_headless({}, [] {
+  test_run::run([] {
     Machine::get().vga().clear_dac_touched();
     out_byte(0x3C8, 0x10);
     for (uint8_t v : {1, 2, 3, 0xFF, 0x40, 0x7F}) out_byte(0x3C9, v);
@@ -52,7 +52,7 @@ TEST(Dac, ReadsAutoIncrementAcrossRegisters) {
 }
 
 TEST(Dac, ReadIndexAfterAWriteIndexDropsThePartialColour) {
-  pc::run_headless({}, [] {
+  test_run::run([] {
     out_byte(0x3C8, 5);
     out_byte(0x3C9, 1);
     out_byte(0x3C9, 2);  // two of three components
@@ -72,7 +72,7 @@ TEST(Dac, ReadIndexAfterAWriteIndexDropsThePartialColour) {
 }
 
 TEST(AttributeController, ColoursResolveThroughItsPaletteRegisters) {
-  pc::run_headless({}, [] {
+  test_run::run([] {
     pc::Vga& vga = Machine::get().vga();
     EXPECT_EQ(vga.palette()[6], 0x14);
     out_byte(0x3C8, 0x14);

@@ -4,17 +4,17 @@
 
 #include <string>
 
-#include "frontends/headless/headless.h"
+#include "tests/support/run.h"
 
 namespace {
 
 using pc::cell_attr;
 using pc::cell_char;
 
-pc::Frame run(const std::function<void()>& code, const pc::HeadlessOptions& options = {}) {
-  pc::HeadlessResult r = pc::run_headless({}, code, options);
-  EXPECT_EQ(r.result.outcome, pc::Machine::Outcome::Returned) << r.result.message;
-  return r.final;
+// The screen the code leaves; the run is expected to return.
+pc::Frame run(const std::function<void()>& code, const pc::HeadlessOptions& options = {},
+              std::source_location where = std::source_location::current()) {
+  return test_run::run(code, options, where).final;
 }
 
 struct WriteCase {
@@ -51,6 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
                     WriteCase{"line_feed_keeps_column", 10, 5, "x\n", 11, 6, false},
                     WriteCase{"wraps_past_column_80", 79, 3, "abc", 2, 4, false},
                     WriteCase{"last_cell_scrolls_at_once", 80, 25, "z", 1, 25, true},
+                    // Reaching row 25 is not going below it.
+                    WriteCase{"text_on_row_25_does_not_scroll", 1, 25, "abc", 4, 25, false},
+                    WriteCase{"line_feed_onto_row_25_does_not", 7, 24, "\n", 7, 25, false},
+                    WriteCase{"wrap_onto_row_25_does_not", 80, 24, "yz", 2, 25, false},
                     WriteCase{"line_feed_on_row_25_scrolls", 5, 25, "\n", 5, 25, true},
                     WriteCase{"return_only", 40, 7, "\r", 1, 7, false}),
     [](const auto& p) { return std::string(p.param.name); });
@@ -84,7 +88,7 @@ TEST(Console, PutBlockCopiesARectangleAndIgnoresBadBounds) {
   EXPECT_EQ(pc::row_text(f, 3).substr(9, 3), "abc");
   EXPECT_EQ(pc::row_text(f, 4).substr(9, 3), "def");
   EXPECT_EQ(cell_attr(f, 12, 4), 0x1F);
-  EXPECT_EQ(pc::row_text(f, 1), pc::row_text(pc::run_headless({}, [] {}).final, 1));
+  EXPECT_EQ(pc::row_text(f, 1), pc::row_text(run([] {}), 1));
   EXPECT_EQ(cell_char(f, 5, 6), ' ');
   EXPECT_EQ(f.cursor_row, 3);  // the cursor stays where the prompt left it
 }

@@ -26,7 +26,7 @@ struct FadeRun {
 FadeRun run_fades(const std::function<void()>& between = nullptr) {
   FadeRun f;
   int64_t out_frame = 0, in_frame = 0;
-  const auto r = pc::run_headless({}, [&] {
+  const auto r = test_run::run([&] {
     for (int c = 1; c <= 5; ++c) set_dac(dac_index_table[c], kComponents[c - 1]);
     save_palette();
     out_frame = Machine::get().frame() + 1;
@@ -38,7 +38,6 @@ FadeRun run_fades(const std::function<void()>& between = nullptr) {
     in_frame = Machine::get().frame() + 1;
     fade_in();
   });
-  EXPECT_EQ(r.result.outcome, Machine::Outcome::Returned);
   f.frames = r.frames;
   f.out_start = static_cast<size_t>(out_frame - r.frames[0].number);
   f.in_start = static_cast<size_t>(in_frame - r.frames[0].number);
@@ -74,6 +73,57 @@ TEST(Fades, ShowTheSteppedValuesInEachOfTheirFrames) {
   }
 }
 
+// Components whose twentieth is not their twenty-first, and others, with the
+// step each fade takes: a twentieth of the saved value, rounded down.
+struct Component {
+  uint8_t value, step;
+};
+const Component kStepped[16] = {{20, 1}, {40, 2}, {60, 3}, {41, 2}, {62, 3}, {61, 3},
+                                {19, 0}, {39, 1}, {59, 2}, {63, 3}, {21, 1}, {42, 2},
+                                {0, 0},  {1, 0},  {22, 1}, {43, 2}};
+// Colour c takes its red, green and blue from three places of the table, so
+// that no two of its components are alike and none is the power-on colour.
+const Component& stepped(int c, int k) {
+  return kStepped[(c + 5 * k) % 16];
+}
+
+TEST(Fades, StepEachComponentByATwentiethOfItsSavedValue) {
+  int64_t out_frame = 0, in_frame = 0;
+  const auto r = test_run::run([&] {
+    for (int c = 0; c < 16; ++c) {
+      out_byte(0x3C8, dac_index_table[c]);
+      for (int k = 0; k < 3; ++k) out_byte(0x3C9, stepped(c, k).value);
+    }
+    save_palette();
+    out_frame = Machine::get().frame() + 1;
+    fade_out();
+    in_frame = Machine::get().frame() + 1;
+    fade_in();
+  });
+  const auto frame = [&](int64_t n) -> const pc::Frame& {
+    return r.frames.at(static_cast<size_t>(n - r.frames.at(0).number));
+  };
+  for (int c = 0; c < 16; ++c) {
+    for (int k = 0; k < 3; ++k) {
+      const Component& s = stepped(c, k);
+      const auto component = [k](const pc::Rgb& rgb) {
+        return k == 0 ? rgb.r : k == 1 ? rgb.g : rgb.b;
+      };
+      SCOPED_TRACE("colour " + std::to_string(c) + " component " + std::to_string(k));
+      EXPECT_EQ(component(frame(out_frame - 1).colors[c]), s.value);
+      for (int i = 1; i <= 20; ++i) {
+        EXPECT_EQ(component(frame(out_frame + i - 1).colors[c]), s.value - i * s.step)
+            << "out " << i;
+        // The fade-in starts from what the fade-out's steps left, not from black.
+        EXPECT_EQ(component(frame(in_frame + i - 1).colors[c]), s.value - (20 - i) * s.step)
+            << "in " << i;
+      }
+      EXPECT_EQ(component(frame(out_frame + 20).colors[c]), 0);
+      EXPECT_EQ(component(frame(in_frame + 20).colors[c]), s.value);
+    }
+  }
+}
+
 TEST(Fades, LastExactlyTwentyOneFramesAndAreBlackBetween) {
   const FadeRun f = run_fades();
   EXPECT_EQ(f.in_start - f.out_start, 21u);
@@ -82,7 +132,7 @@ TEST(Fades, LastExactlyTwentyOneFramesAndAreBlackBetween) {
 }
 
 TEST(Fades, WorkingPaletteComesBackToTheSavedOne) {
-  pc::run_headless({}, [] {
+  test_run::run([] {
     for (int c = 0; c < 16; ++c) set_dac(dac_index_table[c], static_cast<uint8_t>(c * 4 + 3));
     save_palette();
     for (int i = 0; i < 2; ++i) {
@@ -98,7 +148,7 @@ TEST(Fades, WorkingPaletteComesBackToTheSavedOne) {
 }
 
 TEST(Fades, TouchOnlyTheSixteenTextColourRegisters) {
-  pc::run_headless({}, [] {
+  test_run::run([] {
     Machine::get().vga().clear_dac_touched();
     save_palette();
     fade_out();
@@ -117,7 +167,7 @@ TEST(Fades, TouchOnlyTheSixteenTextColourRegisters) {
 }
 
 TEST(Fades, WaitVerticalRetraceReturnsAtTheNextRetraceStart) {
-  pc::run_headless({}, [] {
+  test_run::run([] {
     wait_vertical_retrace();
     const int64_t first = Machine::get().frame();
     wait_vertical_retrace();  // called during the retrace: waits for the next

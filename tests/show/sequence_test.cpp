@@ -1,16 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "show_support.h"
+#include "tests/support/hardware_trace.h"
 
 namespace {
 
 using pc::Frame;
 using pc::Machine;
-using show_test::script;
 
 void the_program() {
   program_startup();
@@ -61,8 +62,7 @@ bool black(const Frame& f) {
 const char* kOrdinaryVisit = "at 60 tap Space  at 230 tap Esc  at 380 tap Esc  at 620 tap Esc";
 
 TEST(Sequence, ShowsTheScreensInOrderWithAFadeToBlackBetween) {
-  const auto r = pc::run_headless(script(kOrdinaryVisit), the_program);
-  ASSERT_EQ(r.result.outcome, Machine::Outcome::Returned) << r.result.message;
+  const auto r = test_run::run(kOrdinaryVisit, the_program);
   std::vector<std::string> order;
   std::vector<size_t> first_frame, last_frame;
   for (size_t i = 0; i < r.frames.size(); ++i) {
@@ -85,11 +85,10 @@ TEST(Sequence, ShowsTheScreensInOrderWithAFadeToBlackBetween) {
 }
 
 TEST(Sequence, EndsWithTheFarewellLineAndTheMachineAsFound) {
-  const auto r = pc::run_headless(
-      script(std::string(kOrdinaryVisit) + " at 100 tap A tap B  at 300 press LCtrl press LAlt "
-                                           "tap Delete release LAlt release LCtrl"),
-      the_program);
-  ASSERT_EQ(r.result.outcome, Machine::Outcome::Returned) << r.result.message;
+  const auto r = test_run::run(std::string(kOrdinaryVisit) +
+                                   " at 100 tap A tap B  at 300 press LCtrl press LAlt "
+                                   "tap Delete release LAlt release LCtrl",
+                               the_program);
   const Frame& f = r.final;
   EXPECT_TRUE(rows_equal(f, 1, end_image, 1, END_ROWS));
   EXPECT_EQ(pc::row_text(f, 19),
@@ -113,9 +112,34 @@ TEST(Sequence, EndsWithTheFarewellLineAndTheMachineAsFound) {
   EXPECT_EQ(m.memory()[0x41A], m.memory()[0x41C]);  // nothing typed is left for DOS
 }
 
+// The show takes the keyboard vector before anything else, saves the palette
+// before it changes it and hides the cursor; at the end it gives back the
+// palette, then the cursor, and the vector last.
+TEST(Sequence, TakesTheMachineOverAndGivesItBackInOrder) {
+  std::vector<std::string> taking_over, giving_back;
+  test_run::run(kOrdinaryVisit, [&] {
+    program_startup();
+    hardware_trace::steps().clear();
+    hardware_trace::record(true);
+    show_issue();
+    taking_over = hardware_trace::steps();
+    hardware_trace::steps().clear();
+    finish_show();
+    giving_back = hardware_trace::steps();
+    hardware_trace::record(false);
+  });
+  ASSERT_GE(taking_over.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(taking_over.begin(), taking_over.begin() + 4),
+            (std::vector<std::string>{"vector 9 set", "palette read", "cursor shape",
+                                      "palette written"}));
+  EXPECT_EQ(std::count(taking_over.begin(), taking_over.end(), "vector 9 set"), 1);
+  EXPECT_EQ(std::count(taking_over.begin(), taking_over.end(), "palette read"), 1);
+  EXPECT_EQ(giving_back,
+            (std::vector<std::string>{"palette written", "cursor shape", "vector 9 set"}));
+}
+
 TEST(Sequence, EscHeldFromTheTitleOnPassesThroughEveryDocument) {
-  const auto r = pc::run_headless(script("at 60 press Esc"), the_program);
-  ASSERT_EQ(r.result.outcome, Machine::Outcome::Returned) << r.result.message;
+  const auto r = test_run::run("at 60 press Esc", the_program);
   // Each document shows only its last row at the top before it returns.
   int seen = 0;
   for (int d = 0; d < 3; ++d) {
@@ -137,8 +161,7 @@ TEST(Sequence, TheStartAttributeShowsUntilTheFirstDocumentIsLeft) {
   pc::HeadlessOptions options;
   options.screen = pc::dos_prompt_screen(0x07);
   options.screen[(3 * 80) * 2 + 1] = 0x9E;  // blinking yellow on blue under the cursor
-  const auto r = pc::run_headless(script(kOrdinaryVisit), the_program, options);
-  ASSERT_EQ(r.result.outcome, Machine::Outcome::Returned) << r.result.message;
+  const auto r = test_run::run(kOrdinaryVisit, the_program, options);
   bool title = false, doc1 = false, doc2 = false, doc3 = false;
   for (const Frame& f : r.frames) {
     const std::string s = screen_of(f);
@@ -166,8 +189,7 @@ TEST(Sequence, TheStartAttributeShowsUntilTheFirstDocumentIsLeft) {
 
 // The frames at which the title is first fully up and at which its fade-out starts.
 std::pair<int64_t, int64_t> title_frames(const std::string& keys) {
-  const auto r = pc::run_headless(script(keys + " at 200 press Esc"), the_program);
-  EXPECT_EQ(r.result.outcome, Machine::Outcome::Returned) << r.result.message;
+  const auto r = test_run::run(keys + " at 200 press Esc", the_program);
   int64_t up = -1;
   for (const Frame& f : r.frames) {
     if (screen_of(f) != "title") continue;

@@ -12,15 +12,9 @@
 #include "platform/console.h"
 #include "show/show.h"
 #include "show/viewer.h"
+#include "tests/support/run.h"
 
 namespace show_test {
-
-inline std::vector<pc::ScriptAction> script(const std::string& text) {
-  std::vector<pc::ScriptAction> actions;
-  std::string error;
-  if (!pc::parse_script(text, actions, error)) throw std::runtime_error(error);
-  return actions;
-}
 
 // A document whose row r carries r in its first three cells, so that a
 // screen row tells which document row it shows.
@@ -87,22 +81,26 @@ struct ViewerRun {
 };
 
 // Sets the machine up as the show does before a document, then runs it.
-inline ViewerRun run_viewer(int rows, const std::string& keys) {
+inline ViewerRun run_viewer(int rows, const std::string& keys,
+                            std::source_location where = std::source_location::current()) {
   const NumberedDocument doc(rows);
   const SlotFooter footer;
   ViewerRun v;
-  v.run = pc::run_headless(script(keys), [&] {
-    program_startup();
-    install_keyboard_hook();
-    save_palette();
-    set_cursor_shape(CURSOR_NONE);
-    black_palette();
-    clear_screen();
-    show_document(doc.cells.data(), footer.cells.data(), static_cast<int16_t>(rows));
-    v.attribute_at_return = text_attribute;
-    v.returned = true;
-    remove_keyboard_hook();
-  });
+  v.run = test_run::run(
+      keys,
+      [&] {
+        program_startup();
+        install_keyboard_hook();
+        save_palette();
+        set_cursor_shape(CURSOR_NONE);
+        black_palette();
+        clear_screen();
+        show_document(doc.cells.data(), footer.cells.data(), static_cast<int16_t>(rows));
+        v.attribute_at_return = text_attribute;
+        v.returned = true;
+        remove_keyboard_hook();
+      },
+      {}, where);
   return v;
 }
 

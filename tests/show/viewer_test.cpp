@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "show_support.h"
 
@@ -15,8 +17,29 @@ std::string at(size_t frame, const std::string& what) {
 
 // The drop-in start of a plain run of a document of `rows`, as a frame number.
 int64_t drop_in_frame(int rows) {
-  const ViewerRun v = run_viewer(rows, "");
+  const ViewerRun v = run_viewer(rows, "at 600 tap Esc");
   return v.run.frames[v.drop_in_start()].number;
+}
+
+// Bright cells by window position, from position 20 on: the position over
+// the single-precision rows / 25, truncated.
+const std::map<int, std::vector<int>> kBars = {
+    {21, {23, 25}},
+    {53, {9,  9,  10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15, 16, 16, 16,
+          17, 17, 18, 18, 19, 19, 20, 20, 21, 21, 22, 22, 23, 23, 24, 24, 25}},
+    {89, {5,  5,  6,  6,  6,  7,  7,  7,  7,  8,  8,  8,  8,  9,  9,  9,  10, 10,
+          10, 10, 11, 11, 11, 12, 12, 12, 12, 13, 13, 13, 14, 14, 14, 14, 15, 15,
+          15, 16, 16, 16, 16, 17, 17, 17, 17, 18, 18, 18, 19, 19, 19, 19, 20, 20,
+          20, 21, 21, 21, 21, 22, 22, 22, 23, 23, 23, 23, 24, 24, 24, 25}},
+    {134,
+     {3,  3,  4,  4,  4,  4,  4,  5,  5,  5,  5,  5,  5,  6,  6,  6,  6,  6,  7,  7,  7,  7,  7,
+      8,  8,  8,  8,  8,  8,  9,  9,  9,  9,  9,  10, 10, 10, 10, 10, 11, 11, 11, 11, 11, 11, 12,
+      12, 12, 12, 12, 13, 13, 13, 13, 13, 13, 14, 14, 14, 14, 14, 15, 15, 15, 15, 15, 16, 16, 16,
+      16, 16, 16, 17, 17, 17, 17, 17, 18, 18, 18, 18, 18, 19, 19, 19, 19, 19, 19, 20, 20, 20, 20,
+      20, 21, 21, 21, 21, 21, 22, 22, 22, 22, 22, 22, 23, 23, 23, 23, 23, 24, 24, 24, 24, 24, 24}}};
+
+int bar_at(int rows, int position) {
+  return kBars.at(rows).at(static_cast<size_t>(position - 20));
 }
 
 struct BarCase {
@@ -42,7 +65,7 @@ TEST(PositionBar, LengthsForTheThreeDocuments) {
 }
 
 TEST(PositionBar, DrawsBrightCellsFirstAndLeavesTheAttributeDim) {
-  const pc::HeadlessResult r = pc::run_headless({}, [] {
+  const pc::HeadlessResult r = test_run::run([] {
     set_text_background(0);
     draw_position_bar(0);
     EXPECT_EQ(text_attribute, 0x07);
@@ -61,7 +84,7 @@ TEST_P(DropInAndRewind, SlideInOneRowPerFrameThenRewindToTheFirstPage) {
   ASSERT_TRUE(v.returned) << v.run.result.message;
   const size_t start = v.drop_in_start();
   const auto& frames = v.run.frames;
-  const float scale = compute_bar_scale(static_cast<int16_t>(rows));
+  ASSERT_EQ(kBars.at(rows).size(), static_cast<size_t>(rows - 19));
   // Drop-in: frame i shows the last i rows on screen rows 1 ... i, the footer's own slot.
   for (int i = 1; i <= 19; ++i) {
     const pc::Frame& f = frames[start + i - 1];
@@ -75,7 +98,7 @@ TEST_P(DropInAndRewind, SlideInOneRowPerFrameThenRewindToTheFirstPage) {
     const pc::Frame& f = frames[start + 19 + (rows - p)];
     EXPECT_EQ(row_shown(f, 20), p) << "rewind at " << p;
     EXPECT_EQ(row_shown(f, 1), p - 19);
-    EXPECT_EQ(bar_shown(f), bar_length(scale, static_cast<int16_t>(p))) << "rewind at " << p;
+    EXPECT_EQ(bar_shown(f), bar_at(rows, p)) << "rewind at " << p;
   }
   // Then nothing moves until the key.
   const size_t browse = start + 19 + (rows > 20 ? rows - 19 : 0);
@@ -152,7 +175,7 @@ struct MoveCase {
   std::string keys;          // after the browse phase has begun at frame b
   std::vector<int> windows;  // window bottom of frames b+first, b+first+1, ...
   int first;                 // offset of the first checked frame from the key's frame
-  std::vector<int> bars;     // bar per checked frame (empty: bar_length)
+  std::vector<int> bars;     // bar per checked frame (empty: by the table)
 };
 void PrintTo(const MoveCase& c, std::ostream* os) {
   *os << c.name;
@@ -183,13 +206,11 @@ TEST_P(BrowseMoves, MoveTheWindowOneRowPerFrame) {
   }
   const ViewerRun v = run_viewer(53, keys + " wait 60 tap Esc");
   ASSERT_TRUE(v.returned) << v.run.result.message;
-  const float scale = compute_bar_scale(53);
   for (size_t j = 0; j < c.windows.size(); ++j) {
     const int64_t frame = b + c.first + static_cast<int64_t>(j);
     const pc::Frame& f = v.run.frames[static_cast<size_t>(frame - v.run.frames[0].number)];
     EXPECT_EQ(row_shown(f, 20), c.windows[j]) << c.name << " frame " << j;
-    const int bar =
-        c.bars.empty() ? bar_length(scale, static_cast<int16_t>(c.windows[j])) : c.bars[j];
+    const int bar = c.bars.empty() ? bar_at(53, c.windows[j]) : c.bars[j];
     EXPECT_EQ(bar_shown(f), bar) << c.name << " frame " << j;
   }
 }
@@ -207,7 +228,7 @@ std::vector<int> with_last(std::vector<int> bars, int last) {
 
 std::vector<int> bars_of(const std::vector<int>& windows) {
   std::vector<int> out;
-  for (int p : windows) out.push_back(bar_length(compute_bar_scale(53), static_cast<int16_t>(p)));
+  for (int p : windows) out.push_back(bar_at(53, p));
   return out;
 }
 

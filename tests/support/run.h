@@ -1,0 +1,81 @@
+// Running code on the stand-in PC in a test. A run that does not end the way
+// the test expects (hung in a wait and stopped by the idle limit, cut off by
+// the key script, a fault of the PC) fails the test at the line that started
+// it, so that checks made inside the code cannot pass by never running.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <source_location>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "frontends/headless/headless.h"
+
+namespace test_run {
+
+inline const char* outcome_name(pc::Machine::Outcome o) {
+  switch (o) {
+    case pc::Machine::Outcome::Returned:
+      return "returned";
+    case pc::Machine::Outcome::Reset:
+      return "reset";
+    case pc::Machine::Outcome::ScriptEnded:
+      return "stopped by the key script";
+    case pc::Machine::Outcome::PowerOff:
+      return "switched off";
+    case pc::Machine::Outcome::Fault:
+      return "a fault of the PC";
+  }
+  return "?";
+}
+
+// Fails the test at `where` unless the run ended as `expected`.
+inline void expect_outcome(const pc::Machine::Result& r, pc::Machine::Outcome expected,
+                           std::source_location where = std::source_location::current()) {
+  if (r.outcome == expected) return;
+  ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+      << "the run ended " << outcome_name(r.outcome) << ", expected " << outcome_name(expected)
+      << (r.message.empty() ? "" : ": ") << r.message;
+}
+
+inline void expect_returned(const pc::Machine::Result& r,
+                            std::source_location where = std::source_location::current()) {
+  expect_outcome(r, pc::Machine::Outcome::Returned, where);
+}
+
+inline std::vector<pc::ScriptAction> script(const std::string& text) {
+  std::vector<pc::ScriptAction> actions;
+  std::string error;
+  if (!pc::parse_script(text, actions, error)) throw std::invalid_argument(error);
+  return actions;
+}
+
+// Boots the PC on virtual time, plays `keys` (a key script) and runs `code`,
+// which is expected to return.
+inline pc::HeadlessResult run(const std::string& keys, const std::function<void()>& code,
+                              const pc::HeadlessOptions& options = {},
+                              std::source_location where = std::source_location::current()) {
+  pc::HeadlessResult r = pc::run_headless(script(keys), code, options);
+  expect_returned(r.result, where);
+  return r;
+}
+
+inline pc::HeadlessResult run(const std::function<void()>& code,
+                              const pc::HeadlessOptions& options = {},
+                              std::source_location where = std::source_location::current()) {
+  return run("", code, options, where);
+}
+
+// As run, for code that is expected to end otherwise (a reset, say).
+inline pc::HeadlessResult run_ending(pc::Machine::Outcome expected, const std::string& keys,
+                                     const std::function<void()>& code,
+                                     std::source_location where = std::source_location::current()) {
+  pc::HeadlessResult r = pc::run_headless(script(keys), code);
+  expect_outcome(r.result, expected, where);
+  return r;
+}
+
+}  // namespace test_run
