@@ -41,8 +41,10 @@ class Keyboard {
   struct Out {
     int64_t t;
     uint8_t byte;
+    bool repeat;
   };
   void fill() const;  // moves the next action or repeat into out_
+  void retract_repeat(int64_t t);
 
   mutable std::deque<Action> actions_;
   mutable std::deque<Out> out_;
