@@ -217,6 +217,14 @@ void Machine::host_wait(int64_t deadline) {
   }
 }
 
+void Machine::host_wait_for_key(int64_t next_frame) {
+  if (options_.frontend != nullptr) {
+    options_.frontend->wait_for_key(host_origin_ + next_frame);
+  } else {
+    sleep_until_host(host_origin_ + next_frame);
+  }
+}
+
 void Machine::tick(int64_t cost) {
   int64_t target = t_ + cost;
   if (options_.mode == TimeMode::Real) {
@@ -274,12 +282,18 @@ void Machine::wait_for_change(uint16_t port) {
     advance_to(std::max(bt, t_));
     return;
   }
-  // Real time: sleep to the next frame or the next input, whichever first.
+  // Real time: sleep to the next frame or the next input, whichever first;
+  // with no byte coming, perhaps longer.
   const int64_t next_frame = frame_start_ns(frame_at_ns(t_) + 1);
   int64_t bt = 0;
   uint8_t b = 0;
-  if (!keyboard_.peek(bt, b) || bt > next_frame) {
-    host_wait(next_frame);
+  const bool coming = keyboard_.peek(bt, b);
+  if (!coming || bt > next_frame) {
+    if (coming) {
+      host_wait(next_frame);
+    } else {
+      host_wait_for_key(next_frame);
+    }
     if (options_.frontend != nullptr) options_.frontend->poll();
   }
   const int64_t h = host_ns() - host_origin_;

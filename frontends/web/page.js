@@ -17,6 +17,7 @@ var vantrel = (function () {
     drawLog: [],       // [frame, ms since the page's start] of the first ones
     firstFrameAt: -1,  // ms since the page's start
     lastDrawAt: -1,
+    keys: [],          // the first key events passed on to the PC
     returned: false,
     stopped: '',
   };
@@ -62,6 +63,11 @@ var vantrel = (function () {
   // --- keys: positions down and up, the browser's own repeats left out ----
   var keys = [];
   var down = new Set();
+  function passKey(key) {
+    keys.push(key);
+    if (state.keys.length < 500) state.keys.push(key);
+    wakeNow();
+  }
   function passOn(event) {
     // Moving focus on, the browser's own shortcuts and the function keys
     // stay the browser's; the show needs none of them.
@@ -71,23 +77,21 @@ var vantrel = (function () {
     if (!passOn(event)) event.preventDefault();
     if (event.repeat || down.has(event.code)) return;
     down.add(event.code);
-    keys.push({down: true, code: event.code, time: event.timeStamp});
-    wakeNow();
+    passKey({down: true, code: event.code, time: event.timeStamp});
   });
   canvas.addEventListener('keyup', function (event) {
     if (!passOn(event)) event.preventDefault();
     if (!down.delete(event.code)) return;
-    keys.push({down: false, code: event.code, time: event.timeStamp});
-    wakeNow();
+    passKey({down: false, code: event.code, time: event.timeStamp});
   });
   // Keys held when the canvas loses the focus never see their release.
   canvas.addEventListener('blur', function () {
     var now = performance.now();
-    down.forEach(function (code) {
-      keys.push({down: false, code: code, time: now});
-    });
+    var held = Array.from(down);
     down.clear();
-    wakeNow();
+    held.forEach(function (code) {
+      passKey({down: false, code: code, time: now});
+    });
     showHint();
   });
   canvas.addEventListener('focus', showHint);

@@ -33,6 +33,9 @@ using pc::Machine;
 
 // Shorter waits than this are not worth a trip through the browser.
 constexpr int64_t SHORTEST_SLEEP_NS = 250'000;
+// While the program waits for a key and the picture stays as it is, the page
+// still wakes this often: the machine's clock never falls far behind.
+constexpr int64_t LONGEST_STILL_NS = 200'000'000;
 
 std::array<uint32_t, raster::WIDTH * raster::HEIGHT> dots;
 
@@ -42,7 +45,8 @@ class WebFrontend : public pc::Frontend {
     // When the next frame is over as well, the machine is catching up: the
     // page would never show this one.
     const Machine& m = Machine::get();
-    if (m.machine_time(Machine::host_ns()) >= pc::frame_start_ns(frame.number + 2)) return;
+    behind_ = m.machine_time(Machine::host_ns()) >= pc::frame_start_ns(frame.number + 2);
+    if (behind_) return;
     if (drawn_ && web::same_picture(frame, last_)) return;
     last_ = frame;
     drawn_ = true;
@@ -58,6 +62,24 @@ class WebFrontend : public pc::Frontend {
     // machine does not wake just short of its deadline and sleep again.
     if (left >= SHORTEST_SLEEP_NS) web_sleep(std::ceil(static_cast<double>(left) / 1e6));
     poll();
+  }
+
+  // Nothing but a key changes the screen's memory: sleep until the end of
+  // the first frame that looks different on the canvas, or a key.
+  void wait_for_key(int64_t next_frame_ns) override {
+    int64_t until = next_frame_ns;
+    if (drawn_ && !behind_) {
+      const Machine& m = Machine::get();
+      const int64_t host = Machine::host_ns();
+      const int64_t origin = host - m.machine_time(host);  // host time of machine time 0
+      pc::Frame f = last_;
+      // The frame shown when the next one starts, and on.
+      for (f.number = pc::frame_at_ns(next_frame_ns - origin) - 1;; ++f.number) {
+        until = origin + pc::frame_start_ns(f.number + 1);
+        if (until - next_frame_ns >= LONGEST_STILL_NS || !web::same_picture(f, last_)) break;
+      }
+    }
+    wait(until);
   }
 
   void poll() override {
@@ -92,6 +114,7 @@ class WebFrontend : public pc::Frontend {
   Down down_[2][128] = {};
   pc::Frame last_;
   bool drawn_ = false;
+  bool behind_ = false;  // the last frame was passed over
   bool keys_taken_ = true;
 };
 
