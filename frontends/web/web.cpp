@@ -36,6 +36,7 @@ constexpr int64_t SHORTEST_SLEEP_NS = 250'000;
 // While the program waits for a key and the picture stays as it is, the page
 // still wakes this often: the machine's clock never falls far behind.
 constexpr int64_t LONGEST_STILL_NS = 200'000'000;
+static_assert(LONGEST_STILL_NS < pc::Clock::MAX_LAG, "the clock would drop the time slept");
 
 std::array<uint32_t, raster::WIDTH * raster::HEIGHT> dots;
 
