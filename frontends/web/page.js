@@ -103,7 +103,9 @@ var vantrel = (function () {
   function showHint() {
     if (state.stopped) {
       hint.firstChild.textContent = 'The PC stopped: ' + state.stopped + '. ';
-    } else if (document.activeElement !== canvas && !state.returned) {
+    } else if (state.returned) {
+      hint.firstChild.textContent = 'The end of the issue. ';
+    } else if (document.activeElement !== canvas) {
       hint.firstChild.textContent = 'Click or tap the screen to give it the keys. ';
     } else {
       hint.firstChild.textContent = keysHint;
@@ -141,9 +143,13 @@ var vantrel = (function () {
   againButton.addEventListener('click', function () {
     location.reload();
   });
-  area.addEventListener('pointerdown', function (event) {
-    event.preventDefault();
+  // A click or tap anywhere, on the hint and the buttons too, leaves the keys
+  // with the screen or gives them back to it.
+  document.addEventListener('pointerdown', function () {
     canvas.focus();
+  });
+  document.addEventListener('mousedown', function (event) {
+    event.preventDefault();
   });
   window.addEventListener('resize', layout);
   layout();

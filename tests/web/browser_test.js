@@ -51,6 +51,11 @@ function shifts(before, after, most) {
   return found;
 }
 
+async function keyEventPair(session, key) {
+  await d.keyEvent(session, 'keyDown', key);
+  await d.keyEvent(session, 'keyUp', key);
+}
+
 async function onward(page, session, key) {
   await d.tap(session, key);
   await d.settle(page);
@@ -58,10 +63,22 @@ async function onward(page, session, key) {
 
 const cases = {
   // The title after its fade-in, as the headless program draws it.
+  // On the way, the frames of the fades came at the PC's 70.086 a second on
+  // the page's clock, each shown at most once and in order.
   async title({page, work, program}) {
     await d.settle(page);
     await expectScreen(page, d.headlessPicture(program, SCRIPT, FRAME.title,
                                                path.join(work, 'title.png')), 'title');
+    const log = (await d.state(page)).drawLog;
+    for (let i = 1; i < log.length; ++i) {
+      check(log[i][0] > log[i - 1][0], `frame ${log[i][0]} drawn after frame ${log[i - 1][0]}`);
+    }
+    const [[f0, t0], [f1, t1]] = [log[0], log[log.length - 1]];
+    const rate = ((f1 - f0) * 1000) / (t1 - t0);
+    // The display's refreshes (60 a second here) blur each end by a refresh.
+    console.log(`fades: frames ${f0} to ${f1} in ${(t1 - t0).toFixed(0)} ms, ${rate.toFixed(2)} a second`);
+    check(f1 - f0 >= 40 && Math.abs(rate - 70.086) < 7,
+          `frames ${f0} to ${f1} in ${(t1 - t0).toFixed(0)} ms: ${rate.toFixed(1)} a second`);
   },
 
   // Keys down and up through the show: the screens after them are the
@@ -134,6 +151,48 @@ const cases = {
       }
     }
     throw new Error(`no tap was held for 50 to 60 ms: ${results.join(', ')}`);
+  },
+
+  // The page around the screen: the keys' focus on the canvas from the
+  // start, kept by clicks on the hint and the buttons, given back by a click
+  // anywhere around; whole multiples of the VGA's dots, or 4:3 to fit.
+  async page({page, session}) {
+    const look = () => page.evaluate(() => {
+      const c = document.getElementById('screen');
+      const box = c.getBoundingClientRect();
+      return {focused: document.activeElement === c, width: box.width, height: box.height,
+              hint: document.querySelector('#hint span').textContent, draws: vantrel.state.draws};
+    });
+    await d.settle(page);
+    let now = await look();
+    check(now.focused, 'the canvas does not have the keys at load');
+    check(now.width === 720 && now.height === 400, `1:1 in 1000x700 is ${now.width}x${now.height}`);
+    await page.setViewportSize({width: 1600, height: 1000});
+    await d.waitFor(page, () => document.getElementById('screen').getBoundingClientRect().width > 720,
+                    'a larger screen in a larger window', 5000).catch(() => {});
+    now = await look();
+    check(now.width === 1440 && now.height === 800, `2:1 in 1600x1000 is ${now.width}x${now.height}`);
+    await page.click('#fit');
+    now = await look();
+    check(now.focused, 'the toggle took the keys');
+    check(Math.abs(now.width / now.height - 4 / 3) < 0.01 && now.height > 900,
+          `fitted at 4:3 the screen is ${now.width}x${now.height}`);
+    await page.click('#fit');
+    now = await look();
+    check(now.width === 1440 && now.height === 800, `back to 2:1 it is ${now.width}x${now.height}`);
+
+    await page.click('#hint span');
+    check((await look()).focused, 'a click on the hint took the keys');
+    await keyEventPair(session, 'Tab');
+    now = await look();
+    check(!now.focused && /click/i.test(now.hint), `with the keys elsewhere the hint says "${now.hint}"`);
+    await page.mouse.click(5, 5);
+    now = await look();
+    check(now.focused, 'a click beside the screen did not give it the keys');
+    // The keys reach the show: on from the title.
+    const before = now.draws;
+    await onward(page, session, 'Space');
+    check((await look()).draws > before + 20, 'Space at the title did not start the fade');
   },
 
   // Waiting at the title costs the page next to nothing.

@@ -94,6 +94,7 @@ const KEYS = {
   Home: {code: 'Home', key: 'Home', keyCode: 36},
   ArrowDown: {code: 'ArrowDown', key: 'ArrowDown', keyCode: 40},
   ArrowUp: {code: 'ArrowUp', key: 'ArrowUp', keyCode: 38},
+  Tab: {code: 'Tab', key: 'Tab', keyCode: 9},
 };
 
 async function keyEvent(session, type, name) {
