@@ -166,8 +166,9 @@ var vantrel = (function () {
     againButton.hidden = false;
     showHint();
   }
+  // What the PC throws when it cannot go on reaches the page as a bare number.
   window.addEventListener('error', function (event) {
-    stopped(String(event.message));
+    stopped(typeof event.error === 'number' ? 'a fault of the PC' : String(event.message));
   });
 
   return {
