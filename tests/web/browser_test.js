@@ -193,6 +193,14 @@ const cases = {
     const before = now.draws;
     await onward(page, session, 'Space');
     check((await look()).draws > before + 20, 'Space at the title did not start the fade');
+    // The browser's repeats of a held key are not keys: the PC's keyboard
+    // repeats by itself.
+    const told = (await d.state(page)).keys.length;
+    await d.keyEvent(session, 'keyDown', 'ArrowDown');
+    for (let i = 0; i < 5; ++i) await d.keyEvent(session, 'keyDown', 'ArrowDown', {autoRepeat: true});
+    await d.keyEvent(session, 'keyUp', 'ArrowDown');
+    const keys = (await d.state(page)).keys.slice(told).map((k) => `${k.down ? 'down' : 'up'} ${k.code}`);
+    check(keys.join(', ') === 'down ArrowDown, up ArrowDown', `a held key gave ${keys.join(', ')}`);
   },
 
   // Waiting at the title costs the page next to nothing.

@@ -97,10 +97,10 @@ const KEYS = {
   Tab: {code: 'Tab', key: 'Tab', keyCode: 9},
 };
 
-async function keyEvent(session, type, name) {
+async function keyEvent(session, type, name, more = {}) {
   const k = KEYS[name];
   const event = {type, code: k.code, key: k.key, windowsVirtualKeyCode: k.keyCode,
-                 nativeVirtualKeyCode: k.keyCode};
+                 nativeVirtualKeyCode: k.keyCode, ...more};
   if (type === 'keyDown' && k.text) event.text = k.text;
   await session.send('Input.dispatchKeyEvent', event);
 }
