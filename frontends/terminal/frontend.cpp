@@ -14,8 +14,9 @@ using pc::Machine;
 
 namespace {
 // A press and its release can come in one read; a program that samples the
-// port once a frame must still see the key down.
-constexpr int64_t MIN_DOWN_NS = 30'000'000;
+// port once a frame must still see the key down: a frame and a little.
+constexpr int64_t MIN_DOWN_NS = 15'000'000;
+constexpr int64_t MIN_STROKE_NS = 2'000'000;
 
 pc::RunEnded gone_error() {
   return pc::RunEnded(pc::RunEnded::Reason::PowerOff, "the terminal has gone");
@@ -117,6 +118,7 @@ void TerminalFrontend::try_present() {
   const ssize_t put = tty_.write_some(out_);
   if (put < 0) throw gone_error();
   pending_.assign(out_, static_cast<size_t>(put), std::string::npos);
+  sent_ = out_.size();
   if (on_written_) on_written_(newest_.number, Machine::host_ns(), out_.size());
 }
 
@@ -128,14 +130,35 @@ void TerminalFrontend::present(const pc::Frame& frame) {
   // When the machine is catching up, the next frame is already over:
   // only the newest is worth sending.
   const Machine& m = Machine::get();
-  if (m.machine_time(Machine::host_ns()) >= pc::frame_start_ns(frame.number + 2)) return;
-  try_present();
+  sent_ = 0;
+  if (m.machine_time(Machine::host_ns()) < pc::frame_start_ns(frame.number + 2)) try_present();
+  if (log_ != nullptr) write_log(frame);
+}
+
+void TerminalFrontend::write_log(const pc::Frame& frame) {
+  int level = 0;
+  for (const pc::Rgb& c : frame.colors) level += c.r + c.g + c.b;
+  std::fprintf(log_, "%lld %lld %zu %d", static_cast<long long>(frame.number),
+               static_cast<long long>(Machine::host_ns()), sent_, level);
+  for (int r = 0; r < pc::SCREEN_ROWS; ++r) {
+    uint32_t h = 2166136261u;  // FNV-1a over the row's characters and attributes
+    for (int i = 0; i < 2 * pc::SCREEN_COLUMNS; ++i) {
+      h = (h ^ frame.text[static_cast<size_t>(r * 2 * pc::SCREEN_COLUMNS + i)]) * 16777619u;
+    }
+    std::fprintf(log_, " %08x", h);
+  }
+  std::fputc('\n', log_);
 }
 
 void TerminalFrontend::apply(const std::vector<KeyChange>& changes) {
   pc::Keyboard& k = Machine::get().keyboard();
   for (const KeyChange& c : changes) {
-    const int64_t t = Machine::get().input_time();
+    // Keys read together go to the PC one after another, each make code
+    // there long enough for a program to read it once.
+    const int64_t t =
+        std::max(Machine::get().input_time(), last_change_ + (last_was_make_ ? MIN_STROKE_NS : 0));
+    last_change_ = t;
+    last_was_make_ = c.down;
     if (c.down) {
       k.press(c.key, t);
     } else {
@@ -249,7 +272,7 @@ void TerminalFrontend::finish(const pc::Frame& frame, int64_t deadline_ns) {
   // Colours of their own, so the picture stays as it is when the
   // terminal's palette is put back.
   if (renderer_.palette_mode()) {
-    renderer_.set_palette_mode(false);
+    renderer_.use_own_colors();
     renderer_.render(frame, out_);
   }
   tty_.write_all(out_, deadline_ns);

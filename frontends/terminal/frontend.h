@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ class TerminalFrontend : public pc::Frontend {
   int rows() const { return rows_; }
   // Checks the size; false when smaller than the PC's screen.
   bool measure();
+  // A line for every frame the machine presents, to `log` (the frame, the
+  // host time, the bytes sent for it, the sum of its 16 colours' DAC
+  // components, a hash of each of its 25 rows); nullptr for none.
+  void set_log(std::FILE* log) { log_ = log; }
   // What gives the terminal back before the process stops (SIGTSTP), and
   // takes it again once it goes on (SIGCONT).
   void on_suspend(std::function<void()> leave, std::function<void()> take) {
@@ -42,6 +47,7 @@ class TerminalFrontend : public pc::Frontend {
 
  private:
   void check_signals();
+  void write_log(const pc::Frame& frame);
   void suspend();
   void resume();
   void release_keys();
@@ -58,6 +64,8 @@ class TerminalFrontend : public pc::Frontend {
   InputDecoder& decoder_;
   Renderer& renderer_;
   FrameWritten on_written_;
+  std::FILE* log_ = nullptr;
+  size_t sent_ = 0;  // bytes of the frame just presented
   std::function<void()> leave_, take_;
   KeyHold hold_;
   pc::Frame newest_{};
@@ -72,6 +80,8 @@ class TerminalFrontend : public pc::Frontend {
   int64_t down_at_[2][128] = {};
   int64_t last_event_[2][128] = {};
   bool down_[2][128] = {};
+  int64_t last_change_ = 0;  // of the made-up releases' path
+  bool last_was_make_ = false;
   bool fits_ = true;
   int columns_ = 80, rows_ = 25;
 };

@@ -20,74 +20,37 @@ pc::Key named(const char* name) {
   return k;
 }
 
+// The keys of a US keyboard's punctuation, by the characters they type
+// unshifted and shifted.
+struct CharKey {
+  char plain, shifted;
+  const char* name;
+};
+constexpr CharKey CHAR_KEYS[] = {
+    {'1', '!', "1"},           {'2', '@', "2"},
+    {'3', '#', "3"},           {'4', '$', "4"},
+    {'5', '%', "5"},           {'6', '^', "6"},
+    {'7', '&', "7"},           {'8', '*', "8"},
+    {'9', '(', "9"},           {'0', ')', "0"},
+    {'-', '_', "Minus"},       {'=', '+', "Equals"},
+    {'[', '{', "LeftBracket"}, {']', '}', "RightBracket"},
+    {'\\', '|', "Backslash"},  {';', ':', "Semicolon"},
+    {'\'', '"', "Quote"},      {'`', '~', "Backquote"},
+    {',', '<', "Comma"},       {'.', '>', "Period"},
+    {'/', '?', "Slash"},       {' ', ' ', "Space"},
+};
+
 // The key of a US keyboard that types c (shifted or not); nullptr for none.
 const char* char_key_name(uint8_t c) {
   static const char* const letters[26] = {"A", "B", "C", "D", "E", "F", "G", "H", "I",
                                           "J", "K", "L", "M", "N", "O", "P", "Q", "R",
                                           "S", "T", "U", "V", "W", "X", "Y", "Z"};
-  static const char* const digits[10] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
   if (c >= 'a' && c <= 'z') return letters[c - 'a'];
   if (c >= 'A' && c <= 'Z') return letters[c - 'A'];
-  if (c >= '0' && c <= '9') return digits[c - '0'];
-  switch (c) {
-    case ' ':
-      return "Space";
-    case '!':
-      return "1";
-    case '@':
-      return "2";
-    case '#':
-      return "3";
-    case '$':
-      return "4";
-    case '%':
-      return "5";
-    case '^':
-      return "6";
-    case '&':
-      return "7";
-    case '*':
-      return "8";
-    case '(':
-      return "9";
-    case ')':
-      return "0";
-    case '-':
-    case '_':
-      return "Minus";
-    case '=':
-    case '+':
-      return "Equals";
-    case '[':
-    case '{':
-      return "LeftBracket";
-    case ']':
-    case '}':
-      return "RightBracket";
-    case '\\':
-    case '|':
-      return "Backslash";
-    case ';':
-    case ':':
-      return "Semicolon";
-    case '\'':
-    case '"':
-      return "Quote";
-    case '`':
-    case '~':
-      return "Backquote";
-    case ',':
-    case '<':
-      return "Comma";
-    case '.':
-    case '>':
-      return "Period";
-    case '/':
-    case '?':
-      return "Slash";
-    default:
-      return nullptr;
+  for (const CharKey& k : CHAR_KEYS) {
+    if (c == static_cast<uint8_t>(k.plain) || c == static_cast<uint8_t>(k.shifted)) return k.name;
   }
+  return nullptr;
 }
 
 // A byte as a key press the way a terminal without the protocol sends it.
@@ -318,111 +281,71 @@ int parse_int(std::string_view s) {
 
 }  // namespace
 
+namespace {
+// The keyboard protocol's codes of keys that are no characters, by the
+// names of pc/keys.cpp or, where it has none, the make code sent after E0h.
+struct CodeKey {
+  uint32_t code;
+  const char* name;
+  uint8_t extended_code;  // when name is nullptr
+};
+constexpr CodeKey CODE_KEYS[] = {
+    {57358, "CapsLock", 0},
+    {57359, "ScrollLock", 0},
+    {57360, "NumLock", 0},
+    {57409, "KpPeriod", 0},
+    {57410, "KpDivide", 0},
+    {57411, "KpMultiply", 0},
+    {57412, "KpMinus", 0},
+    {57413, "KpPlus", 0},
+    {57414, "KpEnter", 0},
+    // the keypad's own arrows and so on
+    {57417, "Kp4", 0},
+    {57418, "Kp6", 0},
+    {57419, "Kp8", 0},
+    {57420, "Kp2", 0},
+    {57421, "Kp9", 0},
+    {57422, "Kp3", 0},
+    {57423, "Kp7", 0},
+    {57424, "Kp1", 0},
+    {57425, "Kp0", 0},
+    {57426, "KpPeriod", 0},
+    {57427, "Kp5", 0},
+    {57441, "LShift", 0},
+    {57442, "LCtrl", 0},
+    {57443, "LAlt", 0},
+    {57447, "RShift", 0},
+    {57448, "RCtrl", 0},
+    {57449, "RAlt", 0},
+    {57453, "RAlt", 0},
+    // The Windows keys and the menu key, which keys.h has no names for.
+    {57444, nullptr, 0x5B},
+    {57450, nullptr, 0x5C},
+    {57363, nullptr, 0x5D},
+};
+}  // namespace
+
 bool key_for_code(uint32_t code, pc::Key& key) {
+  static const char* const f[12] = {"F1", "F2", "F3", "F4",  "F5",  "F6",
+                                    "F7", "F8", "F9", "F10", "F11", "F12"};
+  static const char* const kp[10] = {"Kp0", "Kp1", "Kp2", "Kp3", "Kp4",
+                                     "Kp5", "Kp6", "Kp7", "Kp8", "Kp9"};
   const char* name = nullptr;
   if (code < 0x80) {
     name = code == 27 ? "Esc" : byte_key_name(static_cast<uint8_t>(code));
   } else if (code >= 57364 && code < 57376) {
-    static const char* const f[12] = {"F1", "F2", "F3", "F4",  "F5",  "F6",
-                                      "F7", "F8", "F9", "F10", "F11", "F12"};
     name = f[code - 57364];
   } else if (code >= 57399 && code <= 57408) {
-    static const char* const kp[10] = {"Kp0", "Kp1", "Kp2", "Kp3", "Kp4",
-                                       "Kp5", "Kp6", "Kp7", "Kp8", "Kp9"};
     name = kp[code - 57399];
   } else {
-    switch (code) {
-      case 57358:
-        name = "CapsLock";
-        break;
-      case 57359:
-        name = "ScrollLock";
-        break;
-      case 57360:
-        name = "NumLock";
-        break;
-      case 57409:
-        name = "KpPeriod";
-        break;
-      case 57410:
-        name = "KpDivide";
-        break;
-      case 57411:
-        name = "KpMultiply";
-        break;
-      case 57412:
-        name = "KpMinus";
-        break;
-      case 57413:
-        name = "KpPlus";
-        break;
-      case 57414:
-        name = "KpEnter";
-        break;
-      case 57417:
-        name = "Kp4";
-        break;  // the keypad's own arrows and so on
-      case 57418:
-        name = "Kp6";
-        break;
-      case 57419:
-        name = "Kp8";
-        break;
-      case 57420:
-        name = "Kp2";
-        break;
-      case 57421:
-        name = "Kp9";
-        break;
-      case 57422:
-        name = "Kp3";
-        break;
-      case 57423:
-        name = "Kp7";
-        break;
-      case 57424:
-        name = "Kp1";
-        break;
-      case 57425:
-        name = "Kp0";
-        break;
-      case 57426:
-        name = "KpPeriod";
-        break;
-      case 57427:
-        name = "Kp5";
-        break;
-      case 57441:
-        name = "LShift";
-        break;
-      case 57442:
-        name = "LCtrl";
-        break;
-      case 57443:
-        name = "LAlt";
-        break;
-      case 57447:
-        name = "RShift";
-        break;
-      case 57448:
-        name = "RCtrl";
-        break;
-      case 57449:
-      case 57453:
-        name = "RAlt";
-        break;
-      // The Windows keys and the menu key, which keys.h has no names for.
-      case 57444:
-        key = {0x5B, true};
+    for (const CodeKey& k : CODE_KEYS) {
+      if (k.code != code) continue;
+      if (k.name == nullptr) {
+        key = {k.extended_code, true};
         return true;
-      case 57450:
-        key = {0x5C, true};
-        return true;
-      case 57363:
-        key = {0x5D, true};
-        return true;
-      default:
-        break;
+      }
+      name = k.name;
+      break;
     }
   }
   if (name == nullptr) return false;

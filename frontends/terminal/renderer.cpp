@@ -133,6 +133,12 @@ void Renderer::set_palette_mode(bool on) {
   palette_known_ = false;
 }
 
+void Renderer::use_own_colors() {
+  set_palette_mode(false);
+  // The cube and the grey ramp stay as they are when the 16 are put back.
+  if (caps_.depth == ColorDepth::Basic16) caps_.depth = ColorDepth::Indexed256;
+}
+
 bool Renderer::rows_equal(const Screen& a, int ra, const Screen& b, int rb) const {
   for (int c = 0; c < COLUMNS; ++c) {
     if (!(a[ra * COLUMNS + c] == b[rb * COLUMNS + c])) return false;
@@ -312,6 +318,12 @@ void Renderer::render(const pc::Frame& frame, std::string& out) {
       palette_[c] = rgb;
     }
     palette_known_ = true;
+    // Some terminals recolour what is on screen only when more output
+    // follows the palette change: a no-op of the cursor's.
+    if (!body.empty()) {
+      body += cursor_visible_ == 1 ? "\x1b[?25h" : "\x1b[?25l";
+      if (cursor_visible_ != 1) cursor_visible_ = 0;
+    }
   }
   const size_t before = body.size();
   scroll(next, body);

@@ -39,6 +39,8 @@ class Renderer {
   // Draw with the 16 colours set through OSC 4, or with colours of their own.
   void set_palette_mode(bool on);
   bool palette_mode() const { return caps_.palette; }
+  // Colours that do not hang on the terminal's 16: its 24-bit or 256 ones.
+  void use_own_colors();
   const Capabilities& capabilities() const { return caps_; }
 
   // The characters' blink: shown for 16 frames, hidden for 16.

@@ -114,6 +114,22 @@ int run_terminal(const std::function<void()>& program, const FrameWritten& on_wr
   Renderer renderer(caps);
   TerminalFrontend frontend(tty, decoder, renderer, on_written);
   frontend.measure();
+  // A record of every frame, for the tests in real terminals.
+  std::FILE* log = nullptr;
+  if (const char* path = std::getenv("VANTREL_PRESENT_LOG"); path != nullptr && *path != '\0') {
+    log = std::fopen(path, "w");
+    if (log == nullptr) {
+      std::fprintf(stderr, "vantrel3: cannot write %s: %s\n", path, std::strerror(errno));
+    }
+  }
+  if (log != nullptr) {
+    static constexpr const char* kDepth[] = {"16", "256", "24-bit"};
+    std::fprintf(
+        log, "# colours %s, palette %d, synchronized %d, keyboard protocol %d, scroll region %d\n",
+        kDepth[static_cast<int>(caps.depth)], caps.palette, caps.synchronized, keyboard_protocol,
+        caps.scroll_region);
+  }
+  frontend.set_log(log);
   // Stopped (SIGTSTP): everything as it was found, the prompt below the
   // screen; going on (SIGCONT): the terminal as the show wants it again.
   frontend.on_suspend(
@@ -167,6 +183,7 @@ int run_terminal(const std::function<void()>& program, const FrameWritten& on_wr
   }
   signals::clear_emergency();
   tty.leave_raw();
+  if (log != nullptr) std::fclose(log);
   if (const int sig = signals::termination()) signals::die_of(sig);
   if (result.outcome != pc::Machine::Outcome::Returned && !result.message.empty()) {
     std::fprintf(stderr, "vantrel3: %s\n", result.message.c_str());

@@ -23,8 +23,11 @@ Tty::~Tty() {
 
 bool Tty::open() {
   const char* name = ttyname(STDOUT_FILENO);
-  if (name == nullptr) return false;
-  fd_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  return name != nullptr && open(name);
+}
+
+bool Tty::open(const char* path) {
+  fd_ = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   return fd_ >= 0;
 }
 
@@ -39,12 +42,16 @@ bool Tty::size(int& columns, int& rows) const {
 bool Tty::enter_raw() {
   if (tcgetattr(fd_, &saved_) != 0) return false;
   termios raw = saved_;
-  // Every byte as it comes, nothing echoed or translated, and Ctrl+C, Ctrl+Z
-  // and Ctrl+S are keys like the others.
+  // Every byte as it comes, nothing echoed or translated, and Ctrl+C, Ctrl+
+  // backslash and Ctrl+S are keys like the others. Ctrl+Z stops the show, as
+  // it stops any program that has the whole screen.
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
                                         IXON | IXOFF);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  raw.c_lflag |= ISIG;
+  raw.c_cc[VINTR] = _POSIX_VDISABLE;
+  raw.c_cc[VQUIT] = _POSIX_VDISABLE;
   raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;

@@ -21,6 +21,8 @@ class Tty {
   // Opens the terminal on standard output, a description of our own so
   // that non-blocking mode is not the shell's business.
   bool open();
+  // The terminal at `path` (a pseudo-terminal of a benchmark's).
+  bool open(const char* path);
   int fd() const { return fd_; }
   bool size(int& columns, int& rows) const;
 

@@ -172,6 +172,8 @@ class FakeTerminal {
   int cursor_style() const { return cursor_style_; }
   bool palette_as_found() const { return palette_ == original_palette(); }
   int frames_changed() const { return frames_; }
+  // When each synchronized frame ended, as read.
+  const std::vector<Clock::time_point>& frame_times() const { return frame_times_; }
 
  private:
   void step(int timeout_ms) {
@@ -236,7 +238,10 @@ class FakeTerminal {
     if (params == "?25$" && final_byte == 'p') reply("\x1b[?25;1$y");
     if (params == "?2004$" && final_byte == 'p') reply("\x1b[?2004;2$y");
     if (params == "?2004") paste_mode_ = final_byte == 'h';
-    if (params == "?2026" && final_byte == 'l') ++frames_;
+    if (params == "?2026" && final_byte == 'l') {
+      ++frames_;
+      frame_times_.push_back(Clock::now());
+    }
     if (final_byte == 'c' && params.empty()) reply("\x1b[?62;22c");
     if (final_byte == 'q' && !params.empty() && params.back() == ' ') {
       cursor_style_ = std::atoi(params.c_str());
@@ -293,6 +298,7 @@ class FakeTerminal {
   bool paste_mode_ = false;
   int cursor_style_ = -1;
   int frames_ = 0;
+  std::vector<Clock::time_point> frame_times_;
 };
 
 pc::Frame headless_screen(const std::string& script) {
@@ -474,6 +480,31 @@ TEST(WithoutReleases, ATapMovesOneRowAndPgDnOnePage) {
   EXPECT_EQ(term.model().differences(one_on, vt::ColorDepth::Direct, true), "");
 }
 
+// Keys coming in fast, even ignored ones, do not slow the show: a page
+// still takes its 20 frames at 70 a second.
+TEST(Clock, KeysComingInDoNotSlowAPage) {
+  FakeTerminal term(Kind{true, false, true, true});
+  ASSERT_NO_FATAL_FAILURE(term.start());
+  term.run_for(1500);
+  term.send(" ");
+  const pc::Frame page = headless_screen(kFirstPage);
+  ASSERT_TRUE(term.run_until(
+      [&] { return term.model().differences(page, vt::ColorDepth::Direct, true).empty(); }));
+  term.run_for(300);
+  const size_t before = term.frame_times().size();
+  term.send("\x1b[6~");
+  const auto end = Clock::now() + milliseconds(800);
+  while (Clock::now() < end) {
+    term.send("x");
+    term.run_for(15);
+  }
+  const auto& times = term.frame_times();
+  ASSERT_GE(times.size(), before + 20);
+  const auto took = std::chrono::duration_cast<milliseconds>(times[before + 19] - times[before]);
+  // 19 intervals of 14.27 ms are 271 ms.
+  EXPECT_LT(took.count(), 330) << (times.size() - before) << " frames";
+}
+
 // Stopped, the terminal is as it was found; continued, the show takes it
 // again, draws all afresh and goes on.
 TEST(Suspend, StopGivesTheTerminalBackAndContinueTakesItAgain) {
@@ -511,6 +542,18 @@ TEST(Suspend, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   term.send(tap(32));
   const pc::Frame page = headless_screen(kFirstPage);
   EXPECT_TRUE(term.run_until([&] { return shows(page); }, 5'000));
+
+  // Ctrl+Z from the keyboard stops it the same way; Ctrl+C is a key.
+  term.send("\x03");
+  term.run_for(300);
+  EXPECT_TRUE(raw_mode(term.master())) << "Ctrl+C stopped the show";
+  term.send("\x1a");
+  ASSERT_TRUE(term.wait_stopped(3'000)) << "Ctrl+Z did not stop the program";
+  term.run_for(100);
+  EXPECT_FALSE(raw_mode(term.master()));
+  kill(term.pid(), SIGCONT);
+  EXPECT_TRUE(term.run_until([&] { return shows(page); }, 3'000));
+  EXPECT_TRUE(raw_mode(term.master()));
   for (int i = 0; i < 3; ++i) {
     term.send(tap(27));
     term.run_for(1500);

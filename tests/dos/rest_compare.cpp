@@ -1,0 +1,298 @@
+// The host side of the emulator check: reads what VTCHECK.COM recorded of
+// VANTREL3.COM in a DOS emulator and compares every rest of the show, and the
+// machine after it, with the stand-in PC running the same keys from the same
+// screen. With --keys it prints the keys, as xdotool names them, that whoever
+// drives the emulator types at the rests, one after the other.
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "dos/check/dump.h"
+#include "frontends/headless/headless.h"
+#include "pc/machine.h"
+#include "show/show.h"
+
+namespace {
+
+struct Step {
+  const char* xdotool_keys;  // as xdotool keydown and keyup take them
+  const char* script;        // the same on the stand-in
+  const char* rest;          // what is on the screen when the keys are typed
+  uint16_t stored;           // the keystroke the BIOS stores for them
+};
+
+// The last keys come with Ctrl held: the hook hides it from the BIOS, which
+// stores a plain Enter (1C0Dh, not Ctrl+Enter's 1C0Ah).
+constexpr Step STEPS[] = {
+    {"Return", "tap Enter", "the title after its fade-in", 0x1C0D},
+    {"Next", "tap PgDn", "document 1 on its first page after the rewind", 0x51E0},
+    {"Escape", "tap Esc", "document 1 after PgDn", 0x011B},
+    {"End", "tap End", "document 2 on its first page", 0x4FE0},
+    {"Home", "tap Home", "document 2 after End", 0x47E0},
+    {"Escape", "tap Esc", "document 2 after Home", 0x011B},
+    {"End", "tap End", "document 3 on its first page", 0x4FE0},
+    {"ctrl+Return", "press LCtrl wait 2 tap Enter wait 2 release LCtrl",
+     "document 3 after End (a full bar)", 0x1C0D},
+};
+constexpr int STEP_COUNT = static_cast<int>(std::size(STEPS));
+static_assert(STEP_COUNT <= vtcheck::MAX_RESTS);
+
+// Frames between the stand-in's keys: more than the longest way to a rest.
+constexpr int64_t STEP_FRAMES = 300;
+constexpr int64_t SETTLED_FRAMES = 40;
+
+constexpr uint8_t BIOS_DAC_INDEX[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
+                                        0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
+
+int differences = 0;
+
+void report(const std::string& where, const std::string& what) {
+  ++differences;
+  std::printf("%s: %s\n", where.c_str(), what.c_str());
+}
+
+std::string hex(unsigned v, int digits) {
+  char s[16];
+  std::snprintf(s, sizeof s, "%0*Xh", digits, v);
+  return s;
+}
+
+std::string cell(uint8_t ch, uint8_t attr) {
+  char s[32];
+  std::snprintf(s, sizeof s, "'%c' %02Xh", ch >= 0x20 && ch < 0x7F ? ch : '?', attr);
+  return s;
+}
+
+// The text colours as the DOS machine shows them, through its palette registers.
+std::array<pc::Rgb, 16> dos_colors(const vtcheck::Dump& d, const vtcheck::State& s) {
+  std::array<pc::Rgb, 16> colors{};
+  for (int c = 0; c < 16; ++c) {
+    const int i = d.palette_registers[c] & 0x3F;
+    colors[c] = pc::Rgb{s.dac[i * 3], s.dac[i * 3 + 1], s.dac[i * 3 + 2]};
+  }
+  return colors;
+}
+
+std::string rgb(pc::Rgb c) {
+  char s[24];
+  std::snprintf(s, sizeof s, "%d,%d,%d", c.r, c.g, c.b);
+  return s;
+}
+
+void compare_screens(const std::string& where, const vtcheck::Dump& d, const vtcheck::State& dos,
+                     const pc::Frame& standin) {
+  int shown = 0, cells = 0;
+  for (int i = 0; i < vtcheck::TEXT_BYTES; i += 2) {
+    if (dos.text[i] == standin.text[i] && dos.text[i + 1] == standin.text[i + 1]) continue;
+    ++cells;
+    if (++shown <= 5) {
+      report(where, "row " + std::to_string(i / 160 + 1) + " column " +
+                        std::to_string(i % 160 / 2 + 1) + ": DOS " +
+                        cell(dos.text[i], dos.text[i + 1]) + ", stand-in " +
+                        cell(standin.text[i], standin.text[i + 1]));
+    }
+  }
+  if (cells > 5) report(where, std::to_string(cells) + " cells differ in all");
+  const auto colors = dos_colors(d, dos);
+  for (int c = 0; c < 16; ++c) {
+    if (!(colors[c] == standin.colors[c])) {
+      report(where, "colour " + std::to_string(c) + ": DOS " + rgb(colors[c]) + ", stand-in " +
+                        rgb(standin.colors[c]));
+    }
+  }
+  const bool dos_visible = (dos.cursor_shape & 0x2000) == 0;
+  if (dos_visible != standin.cursor_enabled) {
+    report(where, std::string("the cursor is ") + (dos_visible ? "shown" : "hidden") + " on DOS, " +
+                      (standin.cursor_enabled ? "shown" : "hidden") + " on the stand-in");
+  } else if (dos_visible) {
+    const unsigned standin_shape = standin.cursor_start << 8 | standin.cursor_end;
+    if ((dos.cursor_shape & 0x1F1F) != standin_shape) {
+      report(where, "cursor shape: DOS " + hex(dos.cursor_shape, 4) + ", stand-in " +
+                        hex(standin_shape, 4));
+    }
+    const unsigned standin_position = standin.cursor_row << 8 | standin.cursor_column;
+    if (dos.cursor_position != standin_position) {
+      report(where, "cursor (row, column from 0): DOS " + hex(dos.cursor_position, 4) +
+                        ", stand-in " + hex(standin_position, 4));
+    }
+  }
+}
+
+bool same_picture(const pc::Frame& a, const pc::Frame& b) {
+  return a.text == b.text && a.colors == b.colors;
+}
+
+const pc::Frame* frame_number(const std::vector<pc::Frame>& frames, int64_t n) {
+  for (const pc::Frame& f : frames) {
+    if (f.number == n) return &f;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--keys") == 0) {
+    for (const Step& s : STEPS) std::printf("%s\n", s.xdotool_keys);
+    return 0;
+  }
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: rest_compare VTCHECK.DAT | --keys\n");
+    return 2;
+  }
+  std::ifstream in(argv[1], std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  vtcheck::Dump d;
+  if (bytes.size() != sizeof d) {
+    std::printf("%s: %zu bytes, not a record of %zu\n", argv[1], bytes.size(), sizeof d);
+    return 1;
+  }
+  std::memcpy(&d, bytes.data(), sizeof d);
+  if (std::memcmp(d.magic, vtcheck::MAGIC, sizeof d.magic) != 0) {
+    std::printf("%s: not a VTCHECK record\n", argv[1]);
+    return 1;
+  }
+
+  // What the emulator's PC takes as given, and the show as well.
+  for (int c = 0; c < 16; ++c) {
+    if (d.palette_registers[c] != BIOS_DAC_INDEX[c]) {
+      report("palette registers", "colour " + std::to_string(c) + " goes to DAC register " +
+                                      hex(d.palette_registers[c], 2) + ", not " +
+                                      hex(BIOS_DAC_INDEX[c], 2));
+    }
+  }
+
+  // The same keys on the stand-in, from the screen and cursor the show found.
+  std::string script;
+  for (int k = 0; k < STEP_COUNT; ++k) {
+    script += "at " + std::to_string((k + 1) * STEP_FRAMES) + " " + STEPS[k].script + "\n";
+  }
+  std::vector<pc::ScriptAction> actions;
+  std::string error;
+  if (!pc::parse_script(script, actions, error)) {
+    std::printf("key script: %s\n", error.c_str());
+    return 1;
+  }
+  pc::HeadlessOptions options;
+  options.screen.assign(d.before.text, d.before.text + vtcheck::TEXT_BYTES);
+  options.cursor_column = static_cast<uint8_t>(d.before.cursor_position & 0xFF);
+  options.cursor_row = static_cast<uint8_t>(d.before.cursor_position >> 8);
+  const pc::HeadlessResult run = pc::run_headless(
+      actions,
+      [] {
+        program_startup();
+        program_entry();
+      },
+      options);
+  if (run.result.outcome != pc::Machine::Outcome::Returned) {
+    std::printf("the stand-in's show did not return: %s\n", run.result.message.c_str());
+    return 1;
+  }
+
+  if (d.rests != STEP_COUNT) {
+    report("DOS", std::to_string(d.rests) + " rests, not " + std::to_string(STEP_COUNT));
+  }
+  for (int k = 0; k < STEP_COUNT && k < d.rests; ++k) {
+    const int64_t at = (k + 1) * STEP_FRAMES - 1;
+    const pc::Frame* rest = frame_number(run.frames, at);
+    const pc::Frame* earlier = frame_number(run.frames, at - SETTLED_FRAMES);
+    if (rest == nullptr || earlier == nullptr || !same_picture(*rest, *earlier)) {
+      std::printf("the stand-in is not at rest at frame %lld (%s)\n", static_cast<long long>(at),
+                  STEPS[k].rest);
+      return 1;
+    }
+    compare_screens(std::string("rest ") + std::to_string(k + 1) + ", " + STEPS[k].rest, d,
+                    d.rest[k], *rest);
+  }
+  compare_screens("after the return", d, d.after, run.final);
+
+  // The title's clearing took the attribute under the cursor at start
+  // (VTCHECK.COM's 9Eh), blink bit cleared.
+  const int under = (d.before.cursor_position >> 8) * 160 + (d.before.cursor_position & 0xFF) * 2;
+  const uint8_t start_attribute = d.before.text[under + 1] & 0x7F;
+  if (d.rests > 0 && (start_attribute != 0x1E || d.rest[0].text[24 * 160 + 79 * 2 + 1] != 0x1E)) {
+    report("rest 1", "the title's blank rows are not in 1Eh, from 9Eh under the cursor at start");
+  }
+
+  // After the return, as the show promises, on the DOS machine itself.
+  const std::string farewell(farewell_message, std::strlen(farewell_message) - 2);
+  for (size_t i = 0; i < farewell.size(); ++i) {
+    const int at = 18 * 160 + static_cast<int>(i) * 2;
+    if (d.after.text[at] != static_cast<uint8_t>(farewell[i]) || d.after.text[at + 1] != 0x07) {
+      report("after the return",
+             "the farewell line is not on row 19 in 07h at column " + std::to_string(i + 1));
+      break;
+    }
+  }
+  if (d.after.cursor_position != 0x1300 || d.after.cursor_shape != 0x0607) {
+    report("after the return", "cursor at " + hex(d.after.cursor_position, 4) + " with shape " +
+                                   hex(d.after.cursor_shape, 4) +
+                                   ", not column 1 of row 20 with 0607h");
+  }
+  if (dos_colors(d, d.after) != dos_colors(d, d.before)) {
+    report("after the return", "the 16 colours are not those found at start");
+  }
+  if (d.after.vector9_offset != d.before.vector9_offset ||
+      d.after.vector9_segment != d.before.vector9_segment) {
+    report("after the return", "vector 9 is " + hex(d.after.vector9_segment, 4) + ":" +
+                                   hex(d.after.vector9_offset, 4) + ", it was " +
+                                   hex(d.before.vector9_segment, 4) + ":" +
+                                   hex(d.before.vector9_offset, 4));
+  }
+  if (d.after.buffer_head != d.after.buffer_tail) {
+    report("after the return", "the BIOS keystroke buffer holds " +
+                                   std::to_string((d.after.buffer_tail - d.after.buffer_head) / 2) +
+                                   " keys");
+  }
+  // What the BIOS handler that the hook passes every key on to stored, in
+  // the order typed; the hook emptied the buffer by its pointers only.
+  const int stored = (d.after.buffer_tail - d.before.buffer_tail + 32) % 32 / 2;
+  if (stored != STEP_COUNT) {
+    report("after the return", "the BIOS stored " + std::to_string(stored) + " keystrokes, not " +
+                                   std::to_string(STEP_COUNT));
+  } else {
+    const uint8_t* standin_bda = pc::Machine::get().memory() + 0x400;
+    const int standin_tail = standin_bda[0x1C] | standin_bda[0x1D] << 8;
+    for (int k = 0; k < STEP_COUNT; ++k) {
+      const auto slot = [&](int tail) {
+        return ((tail - vtcheck::KEY_BUFFER) / 2 - STEP_COUNT + k + 16) % 16;
+      };
+      const uint16_t dos_word = d.after.key_buffer[slot(d.after.buffer_tail)];
+      const int at = vtcheck::KEY_BUFFER + slot(standin_tail) * 2;
+      const uint16_t standin_word =
+          static_cast<uint16_t>(standin_bda[at] | standin_bda[at + 1] << 8);
+      if (dos_word != STEPS[k].stored || standin_word != STEPS[k].stored) {
+        report("after the return", std::string("the BIOS stored ") + hex(dos_word, 4) +
+                                       " on DOS and " + hex(standin_word, 4) +
+                                       " on the stand-in for " + STEPS[k].xdotool_keys + ", not " +
+                                       hex(STEPS[k].stored, 4));
+      }
+    }
+  }
+  // The locks on at start (VTCHECK.COM's Caps Lock and Scroll Lock) are
+  // gone: the hook cleared them, and nothing gives them back.
+  if (d.before.status1 != 0x50 || (d.after.status1 & 0x50) != 0) {
+    report("after the return", "keyboard status " + hex(d.before.status1, 2) + " at start and " +
+                                   hex(d.after.status1, 2) + " after the show");
+  }
+  const uint8_t standin_status1 = pc::Machine::get().memory()[0x417];
+  if (d.after.status1 != standin_status1 || d.after.status2 != pc::Machine::get().memory()[0x418]) {
+    report("after the return", "keyboard status " + hex(d.after.status1, 2) + " " +
+                                   hex(d.after.status2, 2) + " on DOS, " + hex(standin_status1, 2) +
+                                   " " + hex(pc::Machine::get().memory()[0x418], 2) +
+                                   " on the stand-in");
+  }
+  if ((d.exit_code >> 8) != 0) {
+    report("after the return", "DOS reports termination type " + hex(d.exit_code >> 8, 2));
+  }
+
+  if (differences == 0) {
+    std::printf("%d rests and the return: the DOS emulator and the stand-in agree\n", STEP_COUNT);
+    return 0;
+  }
+  return 1;
+}
