@@ -169,6 +169,14 @@ void Machine::host_wait(int64_t deadline) {
   }
 }
 
+void Machine::host_wait_for_key(int64_t next_frame) {
+  if (options_.frontend != nullptr) {
+    options_.frontend->wait_for_key(clock_.host_time(next_frame));
+  } else {
+    sleep_until_host(clock_.host_time(next_frame));
+  }
+}
+
 void Machine::tick(int64_t cost) {
   int64_t target = now() + cost;
   if (options_.mode == TimeMode::Real) {
@@ -231,12 +239,18 @@ void Machine::wait_for_change(uint16_t port) {
     advance_to(std::max(bt, now()));
     return;
   }
-  // Real time: sleep to the next frame or the next input, whichever first.
+  // Real time: sleep to the next frame or the next input, whichever first;
+  // with no byte coming, perhaps longer.
   const int64_t next_frame = frame_start_ns(frame() + 1);
   int64_t bt = 0;
   uint8_t b = 0;
-  if (!keyboard_.peek(bt, b) || bt > next_frame) {
-    host_wait(next_frame);
+  const bool coming = keyboard_.peek(bt, b);
+  if (!coming || bt > next_frame) {
+    if (coming) {
+      host_wait(next_frame);
+    } else {
+      host_wait_for_key(next_frame);
+    }
     if (options_.frontend != nullptr) options_.frontend->poll();
   }
   int64_t target = std::min(std::max(machine_time(host_ns()), now()), next_frame);

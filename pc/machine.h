@@ -50,6 +50,11 @@ class Frontend {
   // Real time: block until the host clock reaches deadline_ns or input came
   // in (fed to the machine's keyboard). Virtual time never calls it.
   virtual void wait(int64_t deadline_ns);
+  // Real time: the same, while the program waits for the keyboard alone, so
+  // that nothing but a key changes the screen's memory. A front-end whose
+  // picture stays as it is may sleep past the deadline; the frames in
+  // between come at once when it wakes.
+  virtual void wait_for_key(int64_t next_frame_ns) { wait(next_frame_ns); }
   // Real time: take whatever input is waiting, without blocking.
   virtual void poll() {}
 };
@@ -136,6 +141,7 @@ class Machine {
   void run_code(FarPtr where);
   void wait_for_change(uint16_t port);
   void host_wait(int64_t deadline);
+  void host_wait_for_key(int64_t next_frame);
   void end_of_frame(int64_t frame);
   void boot_bios();
 

@@ -152,6 +152,54 @@ TEST(KeyboardDevice, AHeldKeyRepeatsItsMakeCode) {
   EXPECT_EQ(out, expected);
 }
 
+// In real time a key's release (or the next key) is told only when it
+// happens, after the keyboard has sent the make code and has its first
+// repeat ready: the later news still goes first.
+TEST(KeyboardDevice, AnActionToldAfterTheMakeCodeComesBeforeTheRepeat) {
+  using Bytes = std::vector<std::pair<int64_t, uint8_t>>;
+  const int64_t d = pc::Keyboard::TYPEMATIC_DELAY_NS, p = pc::Keyboard::TYPEMATIC_PERIOD_NS;
+  constexpr int64_t kLater = 50'000'000;
+  struct Case {
+    const char* what;
+    void (*tell)(pc::Keyboard&);
+    Bytes expected;
+  };
+  const Case cases[] = {
+      {"its release",
+       [](pc::Keyboard& k) {
+         k.release({0x50, true}, kLater);
+       },
+       {{kLater, 0xE0}, {kLater, 0xD0}}},
+      {"another key, which then repeats",
+       [](pc::Keyboard& k) {
+         k.press({0x1C, false}, kLater);
+       },
+       {{kLater, 0x1C}, {kLater + d, 0x1C}, {kLater + d + p, 0x1C}}},
+      {"a byte, before which the key repeats on",
+       [](pc::Keyboard& k) { k.send_byte(0x55, kLater); },
+       {{kLater, 0x55}, {d, 0xE0}, {d, 0x50}}},
+  };
+  for (const Case& c : cases) {
+    pc::Keyboard k;
+    k.press({0x50, true}, 0);
+    int64_t t = 0;
+    uint8_t b = 0;
+    for (int i = 0; i < 2; ++i) {  // E0h 50h, sent at once
+      ASSERT_TRUE(k.peek(t, b));
+      k.pop();
+    }
+    ASSERT_TRUE(k.peek(t, b));  // the repeat is ready
+    ASSERT_EQ(t, d);
+    c.tell(k);
+    Bytes out;
+    while (out.size() < c.expected.size() && k.peek(t, b)) {
+      out.emplace_back(t, b);
+      k.pop();
+    }
+    EXPECT_EQ(out, c.expected) << c.what;
+  }
+}
+
 // Real time: the machine reads what is due and looks at what comes next
 // before the host has said anything more; keys come in as they happen.
 struct LiveStep {

@@ -1,0 +1,25 @@
+// The calls the PC's side makes to the page (web.cpp); the page itself is
+// in page.js, as `vantrel`.
+mergeInto(LibraryManager.library, {
+  web_sleep: function (ms) {
+    return Asyncify.handleSleep(function (wakeUp) {
+      vantrel.sleep(ms, wakeUp);
+    });
+  },
+  web_next_key: function (code, size, time) {
+    var key = vantrel.nextKey();
+    if (!key) return 0;
+    stringToUTF8(key.code, code, size);
+    HEAPF64[time >> 3] = key.time;
+    return key.down ? 1 : 2;
+  },
+  web_picture: function (rgba, frame) {
+    vantrel.picture(HEAPU8, rgba, frame);
+  },
+  web_returned: function () {
+    vantrel.returned();
+  },
+  web_stopped: function (why) {
+    vantrel.stopped(UTF8ToString(why));
+  },
+});

@@ -1,0 +1,153 @@
+// The web front-end: the show on a page, in real time on the page's clock.
+// Whenever the PC knows that nothing changes before a deadline (the next
+// retrace, the next frame, a key), it sleeps, and the sleep gives the page
+// back to the browser until the deadline passes or a key comes in. Pictures
+// go to the canvas at the display's next refresh, the newest one first.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+#include "frontends/raster/raster.h"
+#include "frontends/web/keymap.h"
+#include "frontends/web/picture.h"
+#include "pc/machine.h"
+#include "show/show.h"
+
+// The page's side, in library.js.
+extern "C" {
+// Gives the page back to the browser for ms, or until a key comes in.
+void web_sleep(double ms);
+// The next key event the page took: 1 down, 2 up, 0 none; its code and time.
+int web_next_key(char* code, int size, double* time_ms);
+// A new picture to show at the next refresh: 720x400 RGBA dots.
+void web_picture(const uint8_t* rgba, double frame);
+// The program has returned; or it has stopped, for the reason given.
+void web_returned();
+void web_stopped(const char* why);
+}
+
+namespace {
+
+using pc::Machine;
+
+// Shorter waits than this are not worth a trip through the browser.
+constexpr int64_t SHORTEST_SLEEP_NS = 250'000;
+// While the program waits for a key and the picture stays as it is, the page
+// still wakes this often: the machine's clock never falls far behind.
+constexpr int64_t LONGEST_STILL_NS = 200'000'000;
+static_assert(LONGEST_STILL_NS < pc::Clock::MAX_LAG, "the clock would drop the time slept");
+
+std::array<uint32_t, raster::WIDTH * raster::HEIGHT> dots;
+
+class WebFrontend : public pc::Frontend {
+ public:
+  void present(const pc::Frame& frame) override {
+    // When the next frame is over as well, the machine is catching up: the
+    // page would never show this one.
+    const Machine& m = Machine::get();
+    behind_ = m.machine_time(Machine::host_ns()) >= pc::frame_start_ns(frame.number + 2);
+    if (behind_) return;
+    if (drawn_ && web::same_picture(frame, last_)) return;
+    last_ = frame;
+    drawn_ = true;
+    raster::rasterise(frame, dots.data());
+    // 0x00RRGGBB to the canvas's bytes R, G, B, A.
+    for (uint32_t& d : dots) d = 0xFF000000u | (d & 0xFF) << 16 | (d & 0xFF00) | (d >> 16 & 0xFF);
+    web_picture(reinterpret_cast<const uint8_t*>(dots.data()), static_cast<double>(frame.number));
+  }
+
+  void wait(int64_t deadline_ns) override {
+    const int64_t left = deadline_ns - Machine::host_ns();
+    // Whole milliseconds, rounded up: a timer never comes early, so the
+    // machine does not wake just short of its deadline and sleep again.
+    if (left >= SHORTEST_SLEEP_NS) web_sleep(std::ceil(static_cast<double>(left) / 1e6));
+    poll();
+  }
+
+  // Nothing but a key changes the screen's memory: sleep until the end of
+  // the first frame that looks different on the canvas, or a key.
+  void wait_for_key(int64_t next_frame_ns) override {
+    int64_t until = next_frame_ns;
+    if (drawn_ && !behind_) {
+      const Machine& m = Machine::get();
+      const int64_t host = Machine::host_ns();
+      const int64_t origin = host - m.machine_time(host);  // host time of machine time 0
+      pc::Frame f = last_;
+      // The frame shown when the next one starts, and on.
+      for (f.number = pc::frame_at_ns(next_frame_ns - origin) - 1;; ++f.number) {
+        until = origin + pc::frame_start_ns(f.number + 1);
+        if (until - next_frame_ns >= LONGEST_STILL_NS || !web::same_picture(f, last_)) break;
+      }
+    }
+    wait(until);
+  }
+
+  void poll() override {
+    char code[32];
+    double time_ms = 0;
+    while (const int kind = web_next_key(code, sizeof code, &time_ms)) {
+      if (!keys_taken_) continue;
+      pc::Key key{};
+      if (!web::pc_key(code, key)) continue;
+      Machine& m = Machine::get();
+      Down& d = down_[key.extended][key.code & 0x7F];
+      if (kind == 1) {
+        d = {m.input_time(), time_ms};
+        m.keyboard().press(key, d.at);
+      } else {
+        // A tap whose press and release are read together keeps the length
+        // the events' own times give it, so the program still sees it down.
+        const auto held = static_cast<int64_t>((time_ms - d.time_ms) * 1e6);
+        m.keyboard().release(key, std::max(m.input_time(), d.at + std::max<int64_t>(held, 0)));
+      }
+    }
+  }
+
+  // Once the program has returned, keys go nowhere.
+  void stop_taking_keys() { keys_taken_ = false; }
+
+ private:
+  struct Down {
+    int64_t at = 0;      // machine time of the press
+    double time_ms = 0;  // the press event's own time
+  };
+  Down down_[2][128] = {};
+  pc::Frame last_;
+  bool drawn_ = false;
+  bool behind_ = false;  // the last frame was passed over
+  bool keys_taken_ = true;
+};
+
+// What DOS does once the program has returned: the screen stays as it was
+// left, the cursor blinking.
+[[noreturn]] void after_return(Machine& m, WebFrontend& frontend) {
+  frontend.stop_taking_keys();
+  web_returned();
+  pc::Frame frame = m.snapshot();
+  for (;;) {
+    const int64_t now = m.machine_time(Machine::host_ns());
+    frame.number = pc::frame_at_ns(now);
+    frontend.present(frame);
+    // The cursor changes every 8 frames.
+    const int64_t next = (frame.number / 8 + 1) * 8;
+    frontend.wait(Machine::host_ns() + pc::frame_start_ns(next) - now);
+  }
+}
+
+}  // namespace
+
+int main() {
+  static WebFrontend frontend;
+  pc::BootOptions options;
+  options.mode = pc::TimeMode::Real;
+  options.frontend = &frontend;
+  Machine& machine = Machine::boot(options);
+  const Machine::Result result = machine.run([] {
+    program_startup();
+    program_entry();
+  });
+  if (result.outcome == Machine::Outcome::Returned) after_return(machine, frontend);
+  web_stopped(result.message.c_str());
+  return pc::exit_status(result.outcome);
+}

@@ -1,0 +1,81 @@
+// Figures of the page in the system's Chromium, headless:
+//  - the size of the page's files;
+//  - from the start of the page's load to its first frame, and to the
+//    title's first frame, over several loads;
+//  - CPU time of the renderers over 10 s at the title, waiting for a key.
+// Usage: node web_figures.js PAGE_FOLDER PROGRAM   (NODE_PATH: the driver's node_modules)
+'use strict';
+const fs = require('fs');
+const path = require('path');
+const zlib = require('zlib');
+const d = require('../../web/page_driver');
+
+const LOADS = 7;
+
+// The first frame of the title: the first after the prompt's fade that is
+// not black, as the headless program draws them.
+function titleFrame(program, work) {
+  let black = false;
+  for (let frame = 0; frame < 100; ++frame) {
+    const p = d.headlessPicture(program, 'at 200 tap Space at 400 tap Esc at 500 tap Esc ' +
+                                         'at 700 tap Esc at 900 tap Esc', frame,
+                                path.join(work, 'frame.png'));
+    let lit = false;
+    for (let i = 0; i < p.dots.length && !lit; i += 4) lit = p.dots[i] || p.dots[i + 1] || p.dots[i + 2];
+    if (!lit) black = true;
+    if (black && lit) return frame;
+  }
+  throw new Error('no title after a black frame in the first 100 frames');
+}
+
+const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
+
+async function main() {
+  const [folder, program] = process.argv.slice(2);
+  if (!folder || !program) throw new Error('usage: web_figures.js PAGE_FOLDER PROGRAM');
+  const work = d.scratch();
+  const server = await d.serve(folder);
+  const browser = await d.launch();
+  try {
+    let total = 0, packed = 0;
+    for (const name of fs.readdirSync(folder).sort()) {
+      const data = fs.readFileSync(path.join(folder, name));
+      const gz = zlib.gzipSync(data, {level: 9}).length;
+      total += data.length;
+      packed += gz;
+      console.log(`page file ${name}: ${data.length} bytes (${gz} gzipped)`);
+    }
+    console.log(`page: ${total} bytes in all (${(total / 1024).toFixed(1)} KiB), ${packed} gzipped`);
+
+    const title = titleFrame(program, work);
+    const first = [], toTitle = [];
+    for (let i = 0; i < LOADS; ++i) {
+      const {page} = await d.openShow(browser, server.url);
+      await d.waitFor(page, (f) => vantrel.state.frame >= f, 'the title', 15000, title);
+      const s = await d.state(page);
+      const entry = s.drawLog.find(([frame]) => frame >= title);
+      first.push(s.firstFrameAt);
+      toTitle.push(entry[1]);
+      await page.close();
+    }
+    const list = (l) => l.map((v) => v.toFixed(0)).join(' ');
+    console.log(`load to the first frame: median ${median(first).toFixed(0)} ms (${list(first)})`);
+    console.log(`load to the title's first frame (frame ${title}, after the prompt's fade): ` +
+                `median ${median(toTitle).toFixed(0)} ms (${list(toTitle)})`);
+
+    const {page} = await d.openShow(browser, server.url);
+    await d.settle(page);
+    const cpu = await d.rendererCpu(browser, 10000);
+    console.log(`renderer CPU at the title: ${(cpu.seconds * 1000).toFixed(0)} ms over ` +
+                `${(cpu.wall / 1000).toFixed(1)} s, ${cpu.percent.toFixed(2)} % of a core`);
+  } finally {
+    await browser.close();
+    await server.close();
+    d.removeScratch(work);
+  }
+}
+
+main().catch((error) => {
+  console.error(String(error && error.stack || error));
+  process.exitCode = 1;
+});

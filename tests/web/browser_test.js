@@ -1,0 +1,251 @@
+// The page in the system's Chromium, headless, against the headless
+// program's pictures of the same keys. One case a run:
+//   node browser_test.js CASE PAGE_FOLDER PROGRAM
+'use strict';
+const path = require('path');
+const d = require('./page_driver');
+
+// The keys the page gets, as the headless key script that gives the same
+// screens: the title; document 1 a page down; on through document 2 to
+// document 3, at its end; the end picture.
+const SCRIPT = 'at 60 tap Space at 250 tap PgDn at 320 tap Esc at 450 tap Esc ' +
+               'at 700 tap End at 780 tap Esc';
+const FRAME = {title: 55, document1PgDn: 300, document3End: 760};
+const FRAME_NS = 1e12 / 70086;
+
+function check(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+async function expectScreen(page, reference, what) {
+  const shown = await d.canvas(page);
+  const diff = d.compare(shown, reference);
+  if (diff.differing !== 0) {
+    const file = what.replace(/\W+/g, '-');
+    throw new Error(`${what}: the canvas (frame ${shown.frame}) differs from the headless ` +
+                    `picture in ${diff.differing} dots, ${diff.note}` +
+                    d.keep(shown, `${file}-canvas.png`) + d.keep(reference, `${file}-headless.png`));
+  }
+  return shown;
+}
+
+// Rows of text (16 dots high) of the canvas.
+function textRows(picture, first, count) {
+  const rows = [];
+  const bytes = picture.width * 16 * 4;
+  for (let r = first; r < first + count; ++r) rows.push(picture.dots.subarray(r * bytes, (r + 1) * bytes));
+  return rows;
+}
+
+// Every shift s (rows the text moved up) under which the document's window
+// (screen rows 1 to 20) after is the one before moved by s.
+function shifts(before, after, most) {
+  const a = textRows(before, 0, 20);
+  const b = textRows(after, 0, 20);
+  const found = [];
+  for (let s = 0; s <= most; ++s) {
+    let same = true;
+    for (let r = 0; r + s < 20 && same; ++r) same = Buffer.compare(b[r], a[r + s]) === 0;
+    if (same) found.push(s);
+  }
+  return found;
+}
+
+async function keyEventPair(session, key) {
+  await d.keyEvent(session, 'keyDown', key);
+  await d.keyEvent(session, 'keyUp', key);
+}
+
+async function onward(page, session, key) {
+  await d.tap(session, key);
+  await d.settle(page);
+}
+
+const cases = {
+  // The title after its fade-in, as the headless program draws it.
+  // On the way, the frames of the fades came at the PC's 70.086 a second on
+  // the page's clock, each shown at most once and in order.
+  async title({page, work, program}) {
+    await d.settle(page);
+    await expectScreen(page, d.headlessPicture(program, SCRIPT, FRAME.title,
+                                               path.join(work, 'title.png')), 'title');
+    const log = (await d.state(page)).drawLog;
+    for (let i = 1; i < log.length; ++i) {
+      check(log[i][0] > log[i - 1][0], `frame ${log[i][0]} drawn after frame ${log[i - 1][0]}`);
+    }
+    const [[f0, t0], [f1, t1]] = [log[0], log[log.length - 1]];
+    const rate = ((f1 - f0) * 1000) / (t1 - t0);
+    // The display's refreshes (60 a second here) blur each end by a refresh.
+    console.log(`fades: frames ${f0} to ${f1} in ${(t1 - t0).toFixed(0)} ms, ${rate.toFixed(2)} a second`);
+    check(f1 - f0 >= 40 && Math.abs(rate - 70.086) < 7,
+          `frames ${f0} to ${f1} in ${(t1 - t0).toFixed(0)} ms: ${rate.toFixed(1)} a second`);
+  },
+
+  // Keys down and up through the show: the screens after them are the
+  // headless program's of the same keys, to the end picture with its
+  // farewell and blinking cursor, and the page offers to read it again.
+  async keys({page, session, work, program}) {
+    const picture = (frame, name) => d.headlessPicture(program, SCRIPT, frame, path.join(work, name));
+    await d.settle(page);
+    await onward(page, session, 'Space');
+    await onward(page, session, 'PageDown');
+    await expectScreen(page, picture(FRAME.document1PgDn, 'document1.png'), 'document 1 after PgDn');
+    await onward(page, session, 'Escape');
+    await onward(page, session, 'Escape');
+    await onward(page, session, 'End');
+    await expectScreen(page, picture(FRAME.document3End, 'document3.png'), 'document 3 after End');
+    await d.tap(session, 'Escape');
+    await d.waitFor(page, () => vantrel.state.returned, 'the return of the program');
+    // Frames 2000 and 2008 are long after the return: one with the cursor
+    // lit, one without (8 frames each).
+    const lit = picture(2000, 'end-lit.png');
+    const dark = picture(2008, 'end-dark.png');
+    check(d.compare(lit, dark).differing > 0, 'the headless end pictures do not blink');
+    const seen = new Set();
+    for (let tries = 0; tries < 40 && seen.size < 2; ++tries) {
+      const shown = await d.canvas(page);
+      const cursorLit = (shown.frame & 8) === 0;
+      const diff = d.compare(shown, cursorLit ? lit : dark);
+      check(diff.differing === 0,
+            `the end screen (frame ${shown.frame}, cursor ${cursorLit ? 'lit' : 'dark'}) differs ` +
+            `from the headless picture in ${diff.differing} dots, ${diff.note}`);
+      seen.add(cursorLit);
+      await d.sleep(37);
+    }
+    check(seen.size === 2, 'the cursor at the end did not blink');
+    check(await page.isVisible('#again'), 'no "read it again" at the end');
+    await Promise.all([page.waitForEvent('load'), page.click('#again')]);
+    await d.waitFor(page, () => window.vantrel && vantrel.state.draws > 0 && !vantrel.state.returned,
+                    'the show starting again');
+  },
+
+  // A short tap of Down scrolls a few rows: as many as the frames it was
+  // down for, give or take the frame it went down in.
+  async tap({page, session}) {
+    await d.settle(page);
+    await onward(page, session, 'Space');
+    const results = [];
+    for (let attempt = 0; attempt < 3; ++attempt) {
+      const before = await d.canvas(page);
+      const keysBefore = (await d.state(page)).keys.length;
+      await d.tap(session, 'ArrowDown', 50);
+      await d.settle(page);
+      const after = await d.canvas(page);
+      const keys = (await d.state(page)).keys.slice(keysBefore);
+      check(keys.length === 2 && keys[0].down && !keys[1].down,
+            `the page saw ${JSON.stringify(keys)} for one tap`);
+      const held = keys[1].time - keys[0].time;
+      const moved = shifts(before, after, 12);
+      check(moved.length === 1, `the document moved by one of ${JSON.stringify(moved)} rows` +
+            d.keep(before, 'tap-before.png') + d.keep(after, 'tap-after.png'));
+      results.push(`${moved[0]} rows for ${held.toFixed(1)} ms`);
+      const frames = (held * 1e6) / FRAME_NS;
+      check(moved[0] >= Math.floor(frames) && moved[0] <= Math.ceil(frames) + 1,
+            `a tap of ${held.toFixed(1)} ms (${frames.toFixed(2)} frames) moved ${moved[0]} rows`);
+      // A slow machine may hold the key longer than asked; such a tap is
+      // not the one this is about, and another is made.
+      if (held <= 60) {
+        check(moved[0] >= 3 && moved[0] <= 5, `a 50 ms tap moved ${moved[0]} rows`);
+        console.log(`tap: ${results.join(', ')}`);
+        return;
+      }
+    }
+    throw new Error(`no tap was held for 50 to 60 ms: ${results.join(', ')}`);
+  },
+
+  // The page around the screen: the keys' focus on the canvas from the
+  // start, kept by clicks on the hint and the buttons, given back by a click
+  // anywhere around; whole multiples of the VGA's dots, or 4:3 to fit.
+  async page({page, session}) {
+    const look = () => page.evaluate(() => {
+      const c = document.getElementById('screen');
+      const box = c.getBoundingClientRect();
+      return {focused: document.activeElement === c, width: box.width, height: box.height,
+              hint: document.querySelector('#hint span').textContent, draws: vantrel.state.draws};
+    });
+    await d.settle(page);
+    let now = await look();
+    check(now.focused, 'the canvas does not have the keys at load');
+    check(now.width === 720 && now.height === 400, `1:1 in 1000x700 is ${now.width}x${now.height}`);
+    await page.setViewportSize({width: 1600, height: 1000});
+    await d.waitFor(page, () => document.getElementById('screen').getBoundingClientRect().width > 720,
+                    'a larger screen in a larger window', 5000).catch(() => {});
+    now = await look();
+    check(now.width === 1440 && now.height === 800, `2:1 in 1600x1000 is ${now.width}x${now.height}`);
+    await page.click('#fit');
+    now = await look();
+    check(now.focused, 'the toggle took the keys');
+    check(Math.abs(now.width / now.height - 4 / 3) < 0.01 && now.height > 900,
+          `fitted at 4:3 the screen is ${now.width}x${now.height}`);
+    await page.click('#fit');
+    now = await look();
+    check(now.width === 1440 && now.height === 800, `back to 2:1 it is ${now.width}x${now.height}`);
+
+    await page.click('#hint span');
+    check((await look()).focused, 'a click on the hint took the keys');
+    await keyEventPair(session, 'Tab');
+    now = await look();
+    check(!now.focused && /click/i.test(now.hint), `with the keys elsewhere the hint says "${now.hint}"`);
+    await page.mouse.click(5, 5);
+    now = await look();
+    check(now.focused, 'a click beside the screen did not give it the keys');
+    // The keys reach the show: on from the title.
+    const before = now.draws;
+    await onward(page, session, 'Space');
+    check((await look()).draws > before + 20, 'Space at the title did not start the fade');
+    // The browser's repeats of a held key are not keys: the PC's keyboard
+    // repeats by itself.
+    const told = (await d.state(page)).keys.length;
+    await d.keyEvent(session, 'keyDown', 'ArrowDown');
+    for (let i = 0; i < 5; ++i) await d.keyEvent(session, 'keyDown', 'ArrowDown', {autoRepeat: true});
+    await d.keyEvent(session, 'keyUp', 'ArrowDown');
+    const keys = (await d.state(page)).keys.slice(told).map((k) => `${k.down ? 'down' : 'up'} ${k.code}`);
+    check(keys.join(', ') === 'down ArrowDown, up ArrowDown', `a held key gave ${keys.join(', ')}`);
+  },
+
+  // Waiting at the title costs the page next to nothing.
+  async idle({page, browser}) {
+    await d.settle(page);
+    const cpu = await d.rendererCpu(browser, 10000);
+    console.log(`renderer CPU at the title: ${(cpu.seconds * 1000).toFixed(0)} ms over ` +
+                `${(cpu.wall / 1000).toFixed(1)} s, ${cpu.percent.toFixed(2)} % of a core`);
+    check(cpu.percent < 2, `the renderers used ${cpu.percent.toFixed(2)} % of a core`);
+  },
+};
+
+async function main() {
+  const [name, folder, program] = process.argv.slice(2);
+  if (!cases[name] || !folder || !program) {
+    console.error(`usage: browser_test.js {${Object.keys(cases).join('|')}} PAGE_FOLDER PROGRAM`);
+    process.exit(2);
+  }
+  const work = d.scratch();
+  const server = await d.serve(folder);
+  let browser = null;
+  try {
+    browser = await d.launch();
+    const {page, session, problems} = await d.openShow(browser, server.url);
+    await cases[name]({page, session, browser, work, program});
+    check(problems.length === 0, `the page reported: ${problems.join('; ')}`);
+    const s = await d.state(page);
+    check(!s.stopped, `the PC stopped: ${s.stopped}`);
+  } finally {
+    if (browser) await browser.close();
+    await server.close();
+    d.removeScratch(work);
+  }
+}
+
+// Every path ends the browser and the server; a hang ends the run.
+const limit = setTimeout(() => {
+  console.error('browser test: out of time');
+  process.exit(1);
+}, 100000);
+main().then(() => {
+  clearTimeout(limit);
+  console.log(`${process.argv[2]}: passed`);
+}, (error) => {
+  clearTimeout(limit);
+  console.error(String(error && error.stack || error));
+  process.exitCode = 1;
+});

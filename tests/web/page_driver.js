@@ -1,0 +1,240 @@
+// What the browser tests and the benchmark share: the page served from a
+// folder on 127.0.0.1, the system's Chromium started headless through
+// Playwright, keys sent as the DevTools protocol's key events, the canvas
+// read back, and the headless program's pictures of the same keys.
+'use strict';
+const childProcess = require('child_process');
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+const {chromium} = require('playwright-core');
+const {PNG} = require('pngjs');
+
+const WIDTH = 720;
+const HEIGHT = 400;
+
+// The page's files, as any static host would give them.
+function serve(folder) {
+  const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+  const server = http.createServer((request, response) => {
+    const name = path.basename(new URL(request.url, 'http://x').pathname) || 'index.html';
+    const file = path.join(folder, name);
+    fs.readFile(file, (error, data) => {
+      if (error) {
+        response.writeHead(404);
+        response.end();
+        return;
+      }
+      response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+                               'Cache-Control': 'no-store'});
+      response.end(data);
+    });
+  });
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      resolve({url: `http://127.0.0.1:${server.address().port}/`,
+               close: () => new Promise((done) => server.close(done))});
+    });
+  });
+}
+
+function chromiumPath() {
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    const candidate = path.join(dir || '.', 'chromium');
+    try {
+      fs.accessSync(candidate, fs.constants.X_OK);
+      return candidate;
+    } catch (e) {
+      // not here
+    }
+  }
+  throw new Error('no chromium on PATH (the Debian package chromium)');
+}
+
+// A fresh profile each time; Playwright adds --no-sandbox itself when the
+// sandbox is off, which it has to be for root.
+async function launch() {
+  const root = typeof process.getuid === 'function' && process.getuid() === 0;
+  return chromium.launch({
+    executablePath: chromiumPath(),
+    headless: true,
+    chromiumSandbox: !root,
+    timeout: 30000,
+    args: ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync', '--disable-quic'],
+  });
+}
+
+// One page of the show, its window large enough for the screen at 1:1.
+async function openShow(browser, url) {
+  const page = await browser.newPage({viewport: {width: 1000, height: 700}});
+  page.setDefaultTimeout(20000);
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(String(error)));
+  page.on('console', (message) => {
+    if (message.type() === 'error') problems.push(message.text());
+  });
+  await page.goto(url, {waitUntil: 'load'});
+  const session = await page.context().newCDPSession(page);
+  return {page, session, problems};
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// DevTools key definitions of the keys the tests use.
+const KEYS = {
+  Space: {code: 'Space', key: ' ', keyCode: 32, text: ' '},
+  Enter: {code: 'Enter', key: 'Enter', keyCode: 13, text: '\r'},
+  Escape: {code: 'Escape', key: 'Escape', keyCode: 27},
+  PageDown: {code: 'PageDown', key: 'PageDown', keyCode: 34},
+  PageUp: {code: 'PageUp', key: 'PageUp', keyCode: 33},
+  End: {code: 'End', key: 'End', keyCode: 35},
+  Home: {code: 'Home', key: 'Home', keyCode: 36},
+  ArrowDown: {code: 'ArrowDown', key: 'ArrowDown', keyCode: 40},
+  ArrowUp: {code: 'ArrowUp', key: 'ArrowUp', keyCode: 38},
+  Tab: {code: 'Tab', key: 'Tab', keyCode: 9},
+};
+
+async function keyEvent(session, type, name, more = {}) {
+  const k = KEYS[name];
+  const event = {type, code: k.code, key: k.key, windowsVirtualKeyCode: k.keyCode,
+                 nativeVirtualKeyCode: k.keyCode, ...more};
+  if (type === 'keyDown' && k.text) event.text = k.text;
+  await session.send('Input.dispatchKeyEvent', event);
+}
+
+// Down, held for ms, up. The wait starts as the press is sent, not when
+// the browser has answered it, so that both events take the same way.
+async function tap(session, name, ms = 80) {
+  const down = keyEvent(session, 'keyDown', name);
+  await sleep(ms);
+  await down;
+  await keyEvent(session, 'keyUp', name);
+}
+
+function state(page) {
+  return page.evaluate(() => Object.assign({now: performance.now()}, vantrel.state));
+}
+
+// Waits until nothing was drawn for stillMs; fails after timeoutMs.
+async function settle(page, stillMs = 600, timeoutMs = 15000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const quiet = await page.evaluate(() =>
+      vantrel.state.draws > 0 ? performance.now() - vantrel.state.lastDrawAt : 0);
+    if (quiet >= stillMs) return;
+    if (Date.now() > end) throw new Error(`the screen did not settle within ${timeoutMs} ms`);
+    await sleep(Math.min(100, stillMs - quiet + 10));
+  }
+}
+
+async function waitFor(page, predicate, what, timeoutMs = 15000, arg = null) {
+  try {
+    await page.waitForFunction(predicate, arg, {timeout: timeoutMs, polling: 50});
+  } catch (e) {
+    throw new Error(`${what} did not happen within ${timeoutMs} ms`);
+  }
+}
+
+// The canvas's dots as RGBA, and the number of the frame they show.
+async function canvas(page) {
+  const got = await page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let s = '';
+    for (let i = 0; i < data.length; i += 0x8000) {
+      s += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+    }
+    return {width: c.width, height: c.height, frame: vantrel.state.frame, dots: btoa(s)};
+  });
+  return {width: got.width, height: got.height, frame: got.frame,
+          dots: Buffer.from(got.dots, 'base64')};
+}
+
+function readPng(file) {
+  const png = PNG.sync.read(fs.readFileSync(file));
+  return {width: png.width, height: png.height, dots: png.data};
+}
+
+function writePng(picture, file) {
+  const png = new PNG({width: picture.width, height: picture.height});
+  picture.dots.copy(png.data);
+  fs.writeFileSync(file, PNG.sync.write(png));
+}
+
+// Where a failing case leaves what it saw: VANTREL_BROWSER_ARTIFACTS, if set.
+function keep(picture, name) {
+  const dir = process.env.VANTREL_BROWSER_ARTIFACTS;
+  if (!dir) return '';
+  fs.mkdirSync(dir, {recursive: true});
+  const file = path.join(dir, name);
+  writePng(picture, file);
+  return ` (${file})`;
+}
+
+// How many dots differ, and where the first one is.
+function compare(a, b) {
+  if (a.width !== b.width || a.height !== b.height) {
+    return {differing: -1, note: `${a.width}x${a.height} against ${b.width}x${b.height}`};
+  }
+  let differing = 0;
+  let first = '';
+  for (let i = 0; i < a.width * a.height; ++i) {
+    const o = i * 4;
+    if (a.dots[o] !== b.dots[o] || a.dots[o + 1] !== b.dots[o + 1] ||
+        a.dots[o + 2] !== b.dots[o + 2] || a.dots[o + 3] !== b.dots[o + 3]) {
+      if (!differing) first = `first at (${i % a.width}, ${Math.floor(i / a.width)})`;
+      ++differing;
+    }
+  }
+  return {differing, note: first};
+}
+
+// The headless program's picture of one frame of a key script. The run has
+// to end the show (exit status 0) for its frames to count.
+function headlessPicture(program, script, frame, file) {
+  const run = childProcess.spawnSync(
+    program, ['--headless', '--keys', script, '--frame', String(frame), '--png', file],
+    {timeout: 60000, encoding: 'utf8'});
+  if (run.error) throw run.error;
+  if (run.status !== 0) {
+    throw new Error(`headless run of "${script}" ended with ${run.status} ${run.signal || ''}: ` +
+                    run.stderr);
+  }
+  return readPng(file);
+}
+
+function scratch() {
+  return fs.mkdtempSync(path.join(os.tmpdir(), 'vantrel3-web-'));
+}
+
+function removeScratch(dir) {
+  fs.rmSync(dir, {recursive: true, force: true});
+}
+
+// CPU time of the browser's renderer processes over ms, as the browser
+// counts it: all of them, so the page's own is at most this.
+async function rendererCpu(browser, ms) {
+  const session = await browser.newBrowserCDPSession();
+  const sum = async () => {
+    const {processInfo} = await session.send('SystemInfo.getProcessInfo');
+    return processInfo.filter((p) => p.type === 'renderer').reduce((t, p) => t + p.cpuTime, 0);
+  };
+  const start = Date.now();
+  const before = await sum();
+  await sleep(ms);
+  const seconds = (await sum()) - before;
+  const wall = Date.now() - start;
+  await session.detach();
+  return {seconds, wall, percent: (seconds * 1000 * 100) / wall};
+}
+
+function pageSize(folder) {
+  return fs.readdirSync(folder).reduce((sum, name) => sum + fs.statSync(path.join(folder, name)).size, 0);
+}
+
+module.exports = {WIDTH, HEIGHT, serve, launch, openShow, sleep, keyEvent, tap, state, settle,
+                  waitFor, canvas, readPng, compare, writePng, keep, headlessPicture, scratch, removeScratch,
+                  rendererCpu, pageSize};

@@ -1,0 +1,96 @@
+// The page draws a frame again only when the monitor would show it
+// differently: same_picture has to agree with the rasteriser itself.
+#include "frontends/web/picture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "frontends/raster/raster.h"
+
+namespace {
+
+pc::Frame a_screen() {
+  pc::Frame f;
+  f.number = 100;  // cursor lit (100 & 8 == 0), blinking cells lit (100 & 16 == 0)
+  for (size_t i = 0; i < f.text.size(); i += 2) {
+    f.text[i] = static_cast<uint8_t>('A' + i / 2 % 26);
+    f.text[i + 1] = 0x1E;
+  }
+  for (int c = 0; c < 16; ++c) {
+    f.colors[c] = {static_cast<uint8_t>(c * 4), static_cast<uint8_t>(63 - c), 21};
+  }
+  f.cursor_column = 10;
+  f.cursor_row = 5;
+  return f;
+}
+
+struct Case {
+  const char* what;
+  std::function<void(pc::Frame&)> before;  // both frames
+  std::function<void(pc::Frame&)> after;   // the second one only
+  bool same;
+};
+
+TEST(SamePicture, AgreesWithTheRasteriser) {
+  const auto hidden = [](pc::Frame& f) { f.cursor_enabled = false; };
+  const auto blinking_cell = [](pc::Frame& f) { f.text[2 * 81 + 1] = 0x9E; };
+  const Case cases[] = {
+      {"the same frame", nullptr, nullptr, true},
+      {"a later frame, the cursor off", hidden, [](pc::Frame& f) { f.number += 8; }, true},
+      {"a later frame, the cursor lit in both", nullptr, [](pc::Frame& f) { f.number += 16; },
+       true},
+      {"the cursor gone dark", nullptr, [](pc::Frame& f) { f.number += 8; }, false},
+      {"the cursor moved", nullptr, [](pc::Frame& f) { f.cursor_column = 11; }, false},
+      {"the cursor moved while dark", [](pc::Frame& f) { f.number = 8; },
+       [](pc::Frame& f) { f.cursor_row = 7; }, true},
+      {"the cursor moved, no lines to it",
+       [](pc::Frame& f) {
+         f.cursor_start = 9;
+         f.cursor_end = 3;
+       },
+       [](pc::Frame& f) { f.cursor_row = 7; }, true},
+      {"the cursor moved off the screen", nullptr, [](pc::Frame& f) { f.cursor_row = 25; }, false},
+      {"the cursor's shape", nullptr, [](pc::Frame& f) { f.cursor_start = 0; }, false},
+      {"a CGA shape and the lines it scales to", nullptr,
+       [](pc::Frame& f) {
+         f.cursor_start = 13;
+         f.cursor_end = 14;
+       },
+       true},
+      {"a blinking cell in its dark half",
+       [&](pc::Frame& f) {
+         blinking_cell(f);
+         hidden(f);
+       },
+       [](pc::Frame& f) { f.number += 16; }, false},
+      {"a blinking cell, lit in both",
+       [&](pc::Frame& f) {
+         blinking_cell(f);
+         hidden(f);
+       },
+       [](pc::Frame& f) { f.number += 32; }, true},
+      {"bit 7 as bright background, later",
+       [&](pc::Frame& f) {
+         blinking_cell(f);
+         hidden(f);
+         f.blink_enabled = false;
+       },
+       [](pc::Frame& f) { f.number += 16; }, true},
+      {"blinking turned off", blinking_cell, [](pc::Frame& f) { f.blink_enabled = false; }, false},
+      {"a character", nullptr, [](pc::Frame& f) { f.text[3998] = '!'; }, false},
+      {"an attribute", nullptr, [](pc::Frame& f) { f.text[1] = 0x1F; }, false},
+      {"a colour of the palette", nullptr, [](pc::Frame& f) { f.colors[14].b += 1; }, false},
+  };
+  for (const Case& c : cases) {
+    pc::Frame a = a_screen();
+    if (c.before) c.before(a);
+    pc::Frame b = a;
+    if (c.after) c.after(b);
+    const bool drawn_alike = raster::rasterise(a).pixels == raster::rasterise(b).pixels;
+    EXPECT_EQ(web::same_picture(a, b), drawn_alike) << c.what;
+    EXPECT_EQ(drawn_alike, c.same) << c.what << " (the case itself)";
+  }
+}
+
+}  // namespace
