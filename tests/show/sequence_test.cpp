@@ -86,8 +86,8 @@ TEST(Sequence, ShowsTheScreensInOrderWithAFadeToBlackBetween) {
 
 TEST(Sequence, EndsWithTheFarewellLineAndTheMachineAsFound) {
   const auto r = pc::run_headless(
-      script(std::string(kOrdinaryVisit) + " at 100 tap A tap B  at 300 press LCtrl press LAlt "
-                                           "tap Delete release LAlt release LCtrl"),
+      script("at 60 tap Space  at 100 tap A tap B  at 230 tap Esc  at 300 press LCtrl press LAlt "
+             "tap Delete release LAlt release LCtrl  at 380 tap Esc  at 620 tap Esc"),
       the_program);
   ASSERT_EQ(r.result.outcome, Machine::Outcome::Returned) << r.result.message;
   const Frame& f = r.final;
