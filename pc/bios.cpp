@@ -1,9 +1,8 @@
-// The BIOS and DOS of the stand-in: the video services the console uses, the
-// keyboard interrupt handler that vector 9 holds at start, and the DOS
-// vector calls. The keyboard handler talks to the machine through the same
-// ports and memory as any other code.
-#include <cstring>
+// The BIOS's keyboard handler talks to the machine through the same ports
+// and memory as any other code.
+#include "pc/bios.h"
 
+#include "pc/event_recorder.h"
 #include "pc/machine.h"
 
 namespace pc {
@@ -12,11 +11,11 @@ namespace {
 
 constexpr FarPtr BIOS_KEYBOARD{0xE987, 0xF000};
 constexpr FarPtr BIOS_IRET{0xFF53, 0xF000};
-constexpr FarPtr DOS_BREAK{0x0100, 0x0070};
 
 constexpr uint16_t BDA = BIOS_DATA_SEGMENT;
-constexpr uint16_t STATUS1 = 0x17, STATUS2 = 0x18, HEAD = 0x1A, TAIL = 0x1C;
-constexpr uint16_t BUFFER_START = 0x1E, BUFFER_END = 0x3E, STATUS3 = 0x96;
+using bda::KEYBOARD_HEAD, bda::KEYBOARD_TAIL, bda::KEYBOARD_STATUS1, bda::KEYBOARD_STATUS2,
+    bda::KEYBOARD_STATUS3;
+constexpr uint16_t BUFFER_START = bda::KEYBOARD_BUFFER, BUFFER_END = bda::KEYBOARD_BUFFER_END;
 
 // ASCII of the main block by scan code, plain and shifted; 0 for none.
 constexpr char kPlain[] =
@@ -52,12 +51,12 @@ uint16_t translate(uint8_t make, bool extended, uint8_t s1) {
 }
 
 void store_key(uint16_t key) {
-  const uint16_t tail = peek_word(BDA, TAIL);
+  const uint16_t tail = peek_word(BDA, KEYBOARD_TAIL);
   uint16_t next = static_cast<uint16_t>(tail + 2);
   if (next >= BUFFER_END) next = BUFFER_START;
-  if (next == peek_word(BDA, HEAD)) return;  // full: the key is lost
+  if (next == peek_word(BDA, KEYBOARD_HEAD)) return;  // full: the key is lost
   poke_word(BDA, tail, key);
-  poke_word(BDA, TAIL, next);
+  poke_word(BDA, KEYBOARD_TAIL, next);
 }
 
 void set_bit(uint8_t& v, uint8_t bit, bool on) {
@@ -66,14 +65,14 @@ void set_bit(uint8_t& v, uint8_t bit, bool on) {
 
 void keyboard_interrupt() {
   const uint8_t code = in_byte(0x60);
-  uint8_t s1 = peek_byte(BDA, STATUS1);
-  uint8_t s2 = peek_byte(BDA, STATUS2);
-  uint8_t s3 = peek_byte(BDA, STATUS3);
-  Machine::get().log_bios_key(code, s1, s2);
+  uint8_t s1 = peek_byte(BDA, KEYBOARD_STATUS1);
+  uint8_t s2 = peek_byte(BDA, KEYBOARD_STATUS2);
+  uint8_t s3 = peek_byte(BDA, KEYBOARD_STATUS3);
+  EventRecorder::current().bios_key(code, s1, s2);
   const auto done = [&] {
-    poke_byte(BDA, STATUS1, s1);
-    poke_byte(BDA, STATUS2, s2);
-    poke_byte(BDA, STATUS3, s3);
+    poke_byte(BDA, KEYBOARD_STATUS1, s1);
+    poke_byte(BDA, KEYBOARD_STATUS2, s2);
+    poke_byte(BDA, KEYBOARD_STATUS3, s3);
     out_byte(0x20, 0x20);
   };
   if (code == 0xE0 || code == 0xE1) {
@@ -112,9 +111,9 @@ void keyboard_interrupt() {
     case 0x46: {
       if (make == 0x46 && !up && (s1 & 0x04)) {
         // Ctrl+Break: empty the buffer, flag it, tell INT 1Bh, leave a 0000h.
-        poke_word(BDA, HEAD, BUFFER_START);
-        poke_word(BDA, TAIL, BUFFER_START);
-        poke_byte(BDA, 0x71, 0x80);
+        poke_word(BDA, KEYBOARD_HEAD, BUFFER_START);
+        poke_word(BDA, KEYBOARD_TAIL, BUFFER_START);
+        poke_byte(BDA, bda::CTRL_BREAK_FLAG, 0x80);
         Registers r{};
         software_interrupt(0x1B, r);
         store_key(0x0000);
@@ -133,7 +132,7 @@ void keyboard_interrupt() {
   if (!up) {
     if (make == 0x53 && (s1 & 0x0C) == 0x0C) {
       done();
-      Machine::get().bios_reset("Ctrl+Alt+Del: the PC was reset");
+      throw RunEnded(RunEnded::Reason::Reset, "Ctrl+Alt+Del: the PC was reset");
     }
     if (make == 0x52 && !extended && !(s2 & 0x80)) s1 ^= 0x80;
     if (make == 0x52) set_bit(s2, 0x80, true);
@@ -146,50 +145,36 @@ void keyboard_interrupt() {
 
 void iret_stub() {}
 
-void dos_break_handler() {
-  Machine::get().count_break();
-}
-
-void set_ivt(Machine& m, int n, FarPtr p) {
-  uint8_t* v = m.memory() + n * 4;
-  v[0] = static_cast<uint8_t>(p.offset);
-  v[1] = static_cast<uint8_t>(p.offset >> 8);
-  v[2] = static_cast<uint8_t>(p.segment);
-  v[3] = static_cast<uint8_t>(p.segment >> 8);
-}
-
 }  // namespace
 
 void bios_install(Machine& m) {
   m.register_code(BIOS_KEYBOARD, keyboard_interrupt);
   m.register_code(BIOS_IRET, iret_stub);
-  m.register_code(DOS_BREAK, dos_break_handler);
-  for (int n = 0; n < 256; ++n) set_ivt(m, n, BIOS_IRET);
-  set_ivt(m, 0x09, BIOS_KEYBOARD);
-  set_ivt(m, 0x1B, DOS_BREAK);
-  uint8_t* bda = m.memory() + 0x400;
-  bda[HEAD] = BUFFER_START;
-  bda[TAIL] = BUFFER_START;
-  bda[0x80] = BUFFER_START;
-  bda[0x82] = BUFFER_END;
-  bda[0x49] = 0x03;  // video mode
-  bda[0x4A] = 80;
-  bda[0x63] = 0xD4;  // CRTC at 3D4h
-  bda[0x64] = 0x03;
-  bda[0x84] = 24;
-  bda[0x85] = 16;
-  bda[STATUS3] = 0x10;  // enhanced keyboard
+  for (int n = 0; n < 256; ++n) m.set_vector(n, BIOS_IRET);
+  m.set_vector(0x09, BIOS_KEYBOARD);
+  uint8_t* data = m.memory() + 0x400;
+  data[KEYBOARD_HEAD] = BUFFER_START;
+  data[KEYBOARD_TAIL] = BUFFER_START;
+  data[bda::BUFFER_START_POINTER] = BUFFER_START;
+  data[bda::BUFFER_END_POINTER] = BUFFER_END;
+  data[bda::VIDEO_MODE] = 0x03;
+  data[bda::SCREEN_COLUMNS] = 80;
+  data[bda::CRTC_PORT] = 0xD4;  // 3D4h
+  data[bda::CRTC_PORT + 1] = 0x03;
+  data[bda::SCREEN_LAST_ROW] = 24;
+  data[bda::CHARACTER_HEIGHT] = 16;
+  data[KEYBOARD_STATUS3] = 0x10;  // enhanced keyboard
 }
 
 // INT 10h: the calls the console makes.
 void bios_video(Machine& m, Registers& r) {
-  uint8_t* bda = m.memory() + 0x400;
+  uint8_t* data = m.memory() + 0x400;
   const uint8_t ah = r.ax >> 8;
   switch (ah) {
     case 0x01: {
       const uint8_t start = r.cx >> 8, end = r.cx & 0xFF;
-      bda[0x60] = end;
-      bda[0x61] = start;
+      data[bda::CURSOR_END_LINE] = end;
+      data[bda::CURSOR_START_LINE] = start;
       m.vga().set_crtc(0x0A, start);  // bit 5 of the start line hides the cursor
       m.vga().set_crtc(0x0B, end);
       break;
@@ -197,35 +182,23 @@ void bios_video(Machine& m, Registers& r) {
     case 0x02: {
       if ((r.bx >> 8) != 0) break;  // page 0 only
       const uint8_t row = r.dx >> 8, col = r.dx & 0xFF;
-      bda[0x50] = col;
-      bda[0x51] = row;
+      data[bda::CURSOR_COLUMN] = col;
+      data[bda::CURSOR_ROW] = row;
       const int pos = row * 80 + col;
       m.vga().set_crtc(0x0E, static_cast<uint8_t>(pos >> 8));
       m.vga().set_crtc(0x0F, static_cast<uint8_t>(pos));
       break;
     }
     case 0x03:
-      r.cx = static_cast<uint16_t>(bda[0x61] << 8 | bda[0x60]);
-      r.dx = static_cast<uint16_t>(bda[0x51] << 8 | bda[0x50]);
+      r.cx = static_cast<uint16_t>(data[bda::CURSOR_START_LINE] << 8 | data[bda::CURSOR_END_LINE]);
+      r.dx = static_cast<uint16_t>(data[bda::CURSOR_ROW] << 8 | data[bda::CURSOR_COLUMN]);
       break;
     case 0x0F:
-      r.ax = static_cast<uint16_t>(80 << 8 | bda[0x49]);
+      r.ax = static_cast<uint16_t>(80 << 8 | data[bda::VIDEO_MODE]);
       r.bx &= 0x00FF;
       break;
     default:
       break;
-  }
-}
-
-// INT 21h: get and set an interrupt vector.
-void dos_call(Machine& m, Registers& r) {
-  const uint8_t ah = r.ax >> 8, al = r.ax & 0xFF;
-  uint8_t* v = m.memory() + al * 4;
-  if (ah == 0x25) {
-    set_ivt(m, al, FarPtr{r.dx, r.ds});
-  } else if (ah == 0x35) {
-    r.bx = static_cast<uint16_t>(v[0] | v[1] << 8);
-    r.es = static_cast<uint16_t>(v[2] | v[3] << 8);
   }
 }
 

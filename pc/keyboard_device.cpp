@@ -28,61 +28,66 @@ void Keyboard::send_byte(uint8_t byte, int64_t t) {
   last_action_ = std::max(last_action_, t);
 }
 
-void Keyboard::fill() const {
-  while (out_.empty()) {
-    const bool repeat_due =
-        holding_ && typematic_ && (actions_.empty() || next_repeat_ < actions_.front().t);
-    if (repeat_due) {
-      if (held_.extended) out_.push_back({next_repeat_, 0xE0});
-      out_.push_back({next_repeat_, held_.code});
-      next_repeat_ += TYPEMATIC_PERIOD_NS;
-      return;
-    }
-    if (actions_.empty()) return;
-    const Action a = actions_.front();
-    actions_.pop_front();
-    switch (a.kind) {
-      case Action::Press:
-        if (a.key.extended) out_.push_back({a.t, 0xE0});
-        out_.push_back({a.t, a.key.code});
-        holding_ = true;
-        held_ = a.key;
-        next_repeat_ = a.t + TYPEMATIC_DELAY_NS;
-        break;
-      case Action::Release:
-        if (a.key.extended) out_.push_back({a.t, 0xE0});
-        out_.push_back({a.t, static_cast<uint8_t>(a.key.code | 0x80)});
-        // Only the key held last repeats; releasing another one stops nothing.
-        if (holding_ && held_ == a.key) holding_ = false;
-        break;
-      case Action::Byte:
-        out_.push_back({a.t, a.key.code});
-        break;
-    }
-  }
+bool Keyboard::repeat_due() const {
+  return holding_ && typematic_ && (actions_.empty() || next_repeat_ < actions_.front().t);
 }
 
 bool Keyboard::peek(int64_t& t, uint8_t& byte) const {
-  fill();
-  if (out_.empty()) return false;
-  t = out_.front().t;
-  byte = out_.front().byte;
+  if (!out_.empty()) {
+    t = out_.front().t;
+    byte = out_.front().byte;
+    return true;
+  }
+  if (repeat_due()) {
+    t = next_repeat_;
+    byte = held_.extended ? 0xE0 : held_.code;
+    return true;
+  }
+  if (actions_.empty()) return false;
+  const Action& a = actions_.front();
+  t = a.t;
+  if (a.kind == Action::Byte) {
+    byte = a.key.code;
+  } else if (a.key.extended) {
+    byte = 0xE0;
+  } else {
+    byte = a.kind == Action::Release ? static_cast<uint8_t>(a.key.code | 0x80) : a.key.code;
+  }
   return true;
 }
 
 void Keyboard::pop() {
-  fill();
-  if (!out_.empty()) out_.pop_front();
+  if (!out_.empty()) {
+    out_.pop_front();
+    return;
+  }
+  if (repeat_due()) {
+    if (held_.extended) out_.push_back({next_repeat_, held_.code});
+    next_repeat_ += TYPEMATIC_PERIOD_NS;
+    return;
+  }
+  if (actions_.empty()) return;
+  const Action a = actions_.front();
+  actions_.pop_front();
+  switch (a.kind) {
+    case Action::Press:
+      if (a.key.extended) out_.push_back({a.t, a.key.code});
+      holding_ = true;
+      held_ = a.key;
+      next_repeat_ = a.t + TYPEMATIC_DELAY_NS;
+      break;
+    case Action::Release:
+      if (a.key.extended) out_.push_back({a.t, static_cast<uint8_t>(a.key.code | 0x80)});
+      // Only the key held last repeats; releasing another one stops nothing.
+      if (holding_ && held_ == a.key) holding_ = false;
+      break;
+    case Action::Byte:
+      break;
+  }
 }
 
 bool Keyboard::idle() const {
   return out_.empty() && actions_.empty();
-}
-
-void Keyboard::clear() {
-  actions_.clear();
-  out_.clear();
-  holding_ = false;
 }
 
 }  // namespace pc

@@ -25,12 +25,13 @@ class Keyboard {
   void set_typematic(bool on) { typematic_ = on; }
 
   // The next byte the keyboard sends and when; false when it has none coming.
+  // A repeat is only due, never queued: a release that comes in before its
+  // time (real time: the key came up on the host) goes first and ends it.
   bool peek(int64_t& t, uint8_t& byte) const;
   void pop();
   // Time of the last key action given; the repeats of a held key go on after it.
   int64_t last_action_ns() const { return last_action_; }
   bool idle() const;  // nothing more to send but repeats
-  void clear();
 
  private:
   struct Action {
@@ -42,13 +43,13 @@ class Keyboard {
     int64_t t;
     uint8_t byte;
   };
-  void fill() const;  // moves the next action or repeat into out_
+  bool repeat_due() const;
 
-  mutable std::deque<Action> actions_;
-  mutable std::deque<Out> out_;
-  mutable bool holding_ = false;
-  mutable Key held_{};
-  mutable int64_t next_repeat_ = 0;
+  std::deque<Action> actions_;
+  std::deque<Out> out_;  // the rest of a two-byte code once its E0h has gone
+  bool holding_ = false;
+  Key held_{};
+  int64_t next_repeat_ = 0;
   bool typematic_ = true;
   int64_t last_action_ = 0;
 };

@@ -1,11 +1,12 @@
-// The stand-in PC: memory, CPU interrupt state, the VGA, the keyboard and its
-// controller, the interrupt controller, BIOS and DOS, and the clock that paces
-// them. One machine per process; front-ends see it through Frame and drive its
+// The stand-in PC: memory and the bus that wires the devices to the
+// processor, each device in a file of its own (the interrupt controller, the
+// keyboard controller and the keyboard, the VGA, the clock, the BIOS, DOS).
+// The machine delivers their interrupts and paces the program by the clock.
+// One machine per process; front-ends see it through Frame and drive its
 // keyboard.
 #pragma once
 
 #include <array>
-#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "pc/clock.h"
+#include "pc/cpu.h"
+#include "pc/dos.h"
+#include "pc/interrupt_controller.h"
+#include "pc/keyboard_controller.h"
 #include "pc/keyboard_device.h"
 #include "pc/vga.h"
 #include "platform/hardware.h"
@@ -48,8 +54,6 @@ class Frontend {
   virtual void poll() {}
 };
 
-enum class TimeMode { Virtual, Real };
-
 // How a run ended other than by the program returning.
 struct RunEnded : std::runtime_error {
   enum class Reason { Reset, ScriptEnded, PowerOff, Fault };
@@ -70,18 +74,10 @@ struct BootOptions {
   int64_t idle_limit_ns = 30'000'000'000;
 };
 
-// The screen a DOS user leaves behind; `attribute` is that of every cell.
-std::vector<uint8_t> dos_prompt_screen(uint8_t attribute = 0x07);
-
-int64_t frame_start_ns(int64_t frame);
-int64_t frame_at_ns(int64_t t);
-constexpr int64_t RETRACE_NS = 63'555;  // two scan lines at 31.469 kHz
-
 class Machine {
  public:
   static Machine& boot(const BootOptions& options);
   static Machine& get();
-  static bool booted();
 
   enum class Outcome { Returned, Reset, ScriptEnded, PowerOff, Fault };
   struct Result {
@@ -92,37 +88,28 @@ class Machine {
   Result run(const std::function<void()>& program);
 
   // Host side.
-  int64_t now() const { return t_; }
-  int64_t frame() const { return frame_at_ns(t_); }
+  int64_t now() const { return clock_.now(); }
+  int64_t frame() const { return clock_.frame(); }
   Frame snapshot() const;
   Keyboard& keyboard() { return keyboard_; }
   Vga& vga() { return vga_; }
   uint8_t* memory() { return memory_.data(); }
   uint8_t* text_memory() { return memory_.data() + 0xB8000; }
-  int eoi_count() const { return eoi_count_; }
-  int break_count() const { return break_count_; }
-  int irq1_count() const { return irq1_count_; }
-  bool interrupts_enabled() const { return (flags_ & IF) != 0; }
-  Registers& registers() { return regs_; }
+  bool interrupts_enabled() const { return cpu_.interrupts_enabled(); }
   TimeMode mode() const { return options_.mode; }
   // Host monotonic clock in ns; what real time runs on.
-  static int64_t host_ns();
+  static int64_t host_ns() { return pc::host_ns(); }
   // Machine time of a host instant (real time).
-  int64_t machine_time(int64_t host) const { return host - host_origin_; }
+  int64_t machine_time(int64_t host) const { return clock_.machine_time(host); }
   // When input that comes in now takes effect: never before the machine's now.
   int64_t input_time() const {
     const int64_t h = machine_time(host_ns());
-    return h > t_ ? h : t_;
+    return h > now() ? h : now();
   }
-  // The BIOS's view of who handled the last keyboard interrupt (tests).
-  struct BiosKeyEvent {
-    uint8_t scan;
-    uint8_t status1;
-    uint8_t status2;
-  };
-  const std::vector<BiosKeyEvent>& bios_key_log() const { return bios_key_log_; }
-  // Register code at a fixed far address (BIOS, DOS).
-  void register_code(FarPtr where, InterruptHandler fn);
+  // Code at a fixed far address (BIOS, DOS), and the interrupt vectors.
+  void register_code(FarPtr where, InterruptHandler fn) { cpu_.register_code(where, fn); }
+  FarPtr vector(int n) const;
+  void set_vector(int n, FarPtr p);
 
   // Program side (through hardware.h).
   uint8_t in(uint16_t port);
@@ -131,29 +118,21 @@ class Machine {
   void poke(uint32_t linear, uint8_t value);
   void copy_in(uint32_t linear, const void* data, uint16_t length);
   void interrupt(uint8_t n, Registers& regs);
-  FarPtr code_address(InterruptHandler fn);
+  FarPtr code_address(InterruptHandler fn) { return cpu_.code_address(fn); }
   void call_far_interrupt(FarPtr handler);
-  void push_all();
-  void load_data_segment();
+  void push_all() { cpu_.push_all(); }
+  void load_data_segment() { cpu_.load_data_segment(); }
   void pop_all();
-  void set_interrupt_flag(bool on);
-
-  // Internal, used by the BIOS.
-  void bios_reset(const std::string& why);
-  void count_break() { ++break_count_; }
-  void log_bios_key(uint8_t scan, uint8_t s1, uint8_t s2) {
-    bios_key_log_.push_back({scan, s1, s2});
-  }
 
  private:
-  Machine() = default;
-  static constexpr uint16_t IF = 0x0200;
+  explicit Machine(const BootOptions& options);
 
+  uint8_t read_port(uint16_t port);
   void tick(int64_t cost);
   void advance_to(int64_t target);
   int64_t next_edge() const;
   void take_interrupts();
-  void dispatch_irq1();
+  void dispatch_irq(int line);
   void run_code(FarPtr where);
   void wait_for_change(uint16_t port);
   void host_wait(int64_t deadline);
@@ -162,28 +141,12 @@ class Machine {
 
   BootOptions options_;
   std::vector<uint8_t> memory_ = std::vector<uint8_t>(0x110000);
-  Vga vga_;
+  Cpu cpu_;
+  Clock clock_;
+  InterruptController pic_;
+  KeyboardController keyboard_controller_;
   Keyboard keyboard_;
-  Registers regs_{};
-  uint16_t flags_ = IF;
-  std::vector<Registers> stack_;
-  std::vector<std::pair<FarPtr, InterruptHandler>> code_;
-  uint16_t next_code_offset_ = 0x0100;
-
-  int64_t t_ = 0;
-  int64_t presented_frame_ = -1;  // last frame handed to the front-end
-  int64_t host_origin_ = 0;
-
-  // keyboard controller
-  uint8_t port60_ = 0x9C;  // the release of the Enter that started the program
-  bool output_full_ = false;
-  bool irq1_pending_ = false;
-  bool irq1_in_service_ = false;
-  uint8_t pic_mask_ = 0;
-  int eoi_count_ = 0;
-  int irq1_count_ = 0;
-  int break_count_ = 0;
-  std::vector<BiosKeyEvent> bios_key_log_;
+  Vga vga_;
 
   // spin detection: the last access was a read of this port giving this value
   bool last_was_read_ = false;

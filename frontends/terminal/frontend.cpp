@@ -37,7 +37,47 @@ void TerminalFrontend::check_signals() {
     throw pc::RunEnded(pc::RunEnded::Reason::PowerOff, std::string("stopped by ") + strsignal(sig));
   }
   if (tty_.gone()) throw gone_error();
+  if (signals::take_stop()) suspend();
+  if (signals::take_continue()) resume();
   if (signals::take_resize()) resized();
+}
+
+void TerminalFrontend::release_keys() {
+  changes_.clear();
+  hold_.release_all(changes_);
+  apply(changes_);
+  for (int e = 0; e < 2; ++e) {
+    for (int code = 0; code < 128; ++code) {
+      if (down_[e][code]) exact_key(pc::Key{static_cast<uint8_t>(code), e == 1}, false);
+    }
+  }
+}
+
+void TerminalFrontend::suspend() {
+  // No key stays down while the terminal is not ours.
+  release_keys();
+  tty_.write_all(pending_, Machine::host_ns() + 1'000'000'000);
+  pending_.clear();
+  if (leave_) leave_();
+  signals::stop_now();
+  // Where nobody could continue it (an orphaned process group) the stop is
+  // not done, and the show goes on here.
+  signals::take_continue();
+  resume();
+}
+
+void TerminalFrontend::resume() {
+  // The shell had the screen and the modes meanwhile: take them again and
+  // draw everything afresh.
+  if (take_) take_();
+  pending_.clear();
+  renderer_.invalidate();
+  if (!measure()) {
+    resized();
+    return;
+  }
+  unsent_ = have_frame_;
+  try_present();
 }
 
 void TerminalFrontend::resized() {
@@ -108,6 +148,7 @@ void TerminalFrontend::exact_key(pc::Key key, bool down) {
   int64_t& down_at = down_at_[key.extended][key.code & 0x7F];
   int64_t& last = last_event_[key.extended][key.code & 0x7F];
   int64_t t = std::max(Machine::get().input_time(), last);
+  down_[key.extended][key.code & 0x7F] = down;
   if (down) {
     down_at = t;
     Machine::get().keyboard().press(key, t);

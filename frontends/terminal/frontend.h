@@ -33,9 +33,18 @@ class TerminalFrontend : public pc::Frontend {
   int rows() const { return rows_; }
   // Checks the size; false when smaller than the PC's screen.
   bool measure();
+  // What gives the terminal back before the process stops (SIGTSTP), and
+  // takes it again once it goes on (SIGCONT).
+  void on_suspend(std::function<void()> leave, std::function<void()> take) {
+    leave_ = std::move(leave);
+    take_ = std::move(take);
+  }
 
  private:
   void check_signals();
+  void suspend();
+  void resume();
+  void release_keys();
   bool read_input();
   bool expire(int64_t now);
   bool deliver(const std::vector<Event>& events, int64_t now);
@@ -49,6 +58,7 @@ class TerminalFrontend : public pc::Frontend {
   InputDecoder& decoder_;
   Renderer& renderer_;
   FrameWritten on_written_;
+  std::function<void()> leave_, take_;
   KeyHold hold_;
   pc::Frame newest_{};
   bool have_frame_ = false;
@@ -61,6 +71,7 @@ class TerminalFrontend : public pc::Frontend {
   // time of the last event sent for it, by make code and E0h.
   int64_t down_at_[2][128] = {};
   int64_t last_event_[2][128] = {};
+  bool down_[2][128] = {};
   bool fits_ = true;
   int columns_ = 80, rows_ = 25;
 };

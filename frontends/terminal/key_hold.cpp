@@ -7,9 +7,11 @@ namespace vt {
 
 namespace {
 constexpr int64_t MS = 1'000'000;
-// A repeat gap longer than this is a new press, not the terminal's repeat.
+// A gap between presses of one key longer than this is no repeat interval.
 constexpr int64_t MAX_INTERVAL_NS = 200 * MS;
 constexpr int64_t MIN_INTERVAL_NS = 5 * MS;
+// Repeat delays terminals use, before one has been seen.
+constexpr int64_t MIN_DELAY_NS = 150 * MS;
 constexpr int64_t MAX_DELAY_NS = 2'000 * MS;
 }  // namespace
 
@@ -27,70 +29,66 @@ bool KeyHold::is_motion_key(pc::Key key) {
   }
 }
 
-int64_t KeyHold::first_hold_ns() const {
-  // Past the repeat delay, with room for a late repeat over a slow link.
-  return delay_ + std::max<int64_t>(60 * MS, delay_ / 8);
+int64_t KeyHold::repeat_hold_ns() const {
+  return std::max(interval_ * 7 / 4, interval_ + 10 * MS);
 }
 
-int64_t KeyHold::repeat_hold_ns() const {
-  return interval_ + std::max<int64_t>(30 * MS, interval_ / 2);
+bool KeyHold::looks_like_delay(int64_t gap) const {
+  // The second press of a key comes after the terminal's repeat delay if
+  // it is a repeat; once that delay is known, only then.
+  if (delay_ > 0) return gap >= delay_ * 3 / 4 && gap <= delay_ * 3 / 2;
+  return gap >= MIN_DELAY_NS && gap <= MAX_DELAY_NS;
+}
+
+void KeyHold::make(pc::Key key, int64_t until, std::vector<KeyChange>& out) {
+  down_ = true;
+  deadline_ = until;
+  out.push_back({key, true});
 }
 
 void KeyHold::press(pc::Key key, int64_t now, std::vector<KeyChange>& out) {
-  if (down_ && key == key_) {
-    // The terminal's repeat (or the same key struck again; it cannot tell).
-    const int64_t gap = now - last_;
-    const bool steady = gap >= MIN_INTERVAL_NS && gap <= MAX_INTERVAL_NS;
-    if (repeats_ == 0) {
-      observed_delay_ = gap;
-      if (candidate_delay_ > 0 && steady) {
-        delay_ = candidate_delay_;
-        interval_ = gap;
-      }
-      candidate_delay_ = 0;
-    } else if (steady) {
-      interval_ = repeats_ == 1 ? gap : (interval_ * 3 + gap) / 4;
-      // A steady repeat after a longer first gap: that gap was the delay.
-      if (repeats_ == 1 && observed_delay_ > 2 * gap && observed_delay_ <= MAX_DELAY_NS) {
-        delay_ = observed_delay_;
-      }
+  const bool same = known_ && key == key_;
+  const int64_t gap = now - last_;
+  if (same && repeats_ > 0 && gap >= MIN_INTERVAL_NS && gap <= MAX_INTERVAL_NS) {
+    // The repeat goes on: the key stays down.
+    if (repeats_ == 1) {
+      interval_ = gap;
+      delay_ = first_gap_;  // the first gap was the delay, now that repeats follow
+    } else {
+      interval_ = (interval_ * 3 + gap) / 4;
     }
     ++repeats_;
     last_ = now;
-    deadline_ = now + (motion_ ? repeat_hold_ns() : std::max(repeat_hold_ns(), TAP_NS));
-    out.push_back({key, true});
+    make(key, now + repeat_hold_ns(), out);
+    return;
+  }
+  if (same && repeats_ == 0 && looks_like_delay(gap)) {
+    // Perhaps the first repeat: down until the next one would be overdue.
+    repeats_ = 1;
+    first_gap_ = gap;
+    last_ = now;
+    make(key, now + std::max(repeat_hold_ns(), is_motion_key(key) ? 0 : TAP_NS), out);
     return;
   }
   if (down_) out.push_back({key_, false});
-  // The same motion key again soon after it was let go: perhaps its first
-  // repeat, later than we guessed. Confirmed when more repeats follow.
-  candidate_delay_ = 0;
-  if (timed_out_ && key == timed_out_key_ && now - timed_out_press_ <= MAX_DELAY_NS) {
-    candidate_delay_ = now - timed_out_press_;
-  }
-  timed_out_ = false;
-  down_ = true;
+  known_ = true;
   key_ = key;
-  motion_ = is_motion_key(key);
-  pressed_at_ = last_ = now;
+  last_ = now;
   repeats_ = 0;
-  deadline_ = now + (motion_ ? first_hold_ns() : TAP_NS);
-  out.push_back({key, true});
+  make(key, now + (is_motion_key(key) ? MOTION_TAP_NS : TAP_NS), out);
 }
 
 void KeyHold::expire(int64_t now, std::vector<KeyChange>& out) {
   if (!down_ || now < deadline_) return;
   down_ = false;
   out.push_back({key_, false});
-  timed_out_ = motion_ && repeats_ == 0;
-  timed_out_key_ = key_;
-  timed_out_press_ = pressed_at_;
 }
 
 void KeyHold::release_all(std::vector<KeyChange>& out) {
   if (down_) out.push_back({key_, false});
   down_ = false;
-  timed_out_ = false;
+  known_ = false;
+  repeats_ = 0;
 }
 
 int64_t KeyHold::deadline() const {

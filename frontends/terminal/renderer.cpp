@@ -125,6 +125,7 @@ void Renderer::looks(const pc::Frame& f, Screen& s) const {
 
 void Renderer::invalidate() {
   clear_ = true;
+  palette_known_ = false;
 }
 
 void Renderer::set_palette_mode(bool on) {

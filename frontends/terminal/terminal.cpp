@@ -16,6 +16,7 @@ namespace vt {
 namespace {
 
 constexpr int64_t SECOND = 1'000'000'000;
+constexpr int64_t ANSWER_BOUND_NS = 300'000'000;
 
 int64_t now() {
   return pc::Machine::host_ns();
@@ -89,19 +90,23 @@ int run_terminal(const std::function<void()>& program, const FrameWritten& on_wr
   const char* term_name = std::getenv("TERM");
   const bool console = term_name != nullptr && std::strncmp(term_name, "linux", 5) == 0;
   InputDecoder decoder;
-  const Answers found = ask(tty, decoder, questions(!console), now() + 3 * SECOND / 2);
+  // Every terminal answers the device attributes, asked last: its answer
+  // ends the wait. The bound is for the rare one that answers nothing.
+  const Answers found = ask(tty, decoder, questions(!console), now() + ANSWER_BOUND_NS);
   caps.synchronized = found.sync_mode == 1 || found.sync_mode == 2;
   caps.palette = found.palette_known();
   const bool keyboard_protocol = found.keyboard_flags >= 0;
   const std::string restore = restoring(found, keyboard_protocol, caps.palette);
 
-  std::string setup;
-  if (keyboard_protocol) setup += "\x1b[>11u";  // presses, repeats, releases of every key
-  if (found.paste_mode != 1) setup += "\x1b[?2004h";
+  // Taking the terminal: the keyboard protocol, paste mode, no cursor.
+  std::string take;
+  if (keyboard_protocol) take += "\x1b[>11u";  // presses, repeats, releases of every key
+  if (found.paste_mode != 1) take += "\x1b[?2004h";
+  take += "\x1b[?25l";
   // What the shell left goes up into the scrollback; the PC's screen starts
   // at the top left.
-  setup +=
-      "\x1b[0m\x1b[" + std::to_string(rows) + ";1H" + std::string(rows, '\n') + "\x1b[H\x1b[?25l";
+  const std::string setup =
+      take + "\x1b[0m\x1b[" + std::to_string(rows) + ";1H" + std::string(rows, '\n') + "\x1b[H";
   signals::set_emergency(tty.fd(), tty.saved(), restore + "\r\n");
   if (signals::termination() == 0) tty.write_all(setup, now() + SECOND);
   decoder.set_exact(keyboard_protocol);
@@ -109,6 +114,22 @@ int run_terminal(const std::function<void()>& program, const FrameWritten& on_wr
   Renderer renderer(caps);
   TerminalFrontend frontend(tty, decoder, renderer, on_written);
   frontend.measure();
+  // Stopped (SIGTSTP): everything as it was found, the prompt below the
+  // screen; going on (SIGCONT): the terminal as the show wants it again.
+  frontend.on_suspend(
+      [&] {
+        const int64_t deadline = now() + SECOND;
+        const int row = frontend.fits() ? pc::SCREEN_ROWS : frontend.rows();
+        tty.write_all("\x1b[0m\x1b[" + std::to_string(row) + ";1H\r\n" + restore, deadline);
+        if (caps.palette) put_back_palette(tty, decoder, found, deadline);
+        signals::clear_emergency();
+        tty.leave_raw();
+      },
+      [&] {
+        if (!tty.enter_raw()) return;
+        signals::set_emergency(tty.fd(), tty.saved(), restore + "\r\n");
+        tty.write_all(take, now() + SECOND);
+      });
   pc::BootOptions options;
   options.mode = pc::TimeMode::Real;
   options.frontend = &frontend;

@@ -22,7 +22,7 @@ Capabilities terminfo_capabilities(int fd) {
     if (tigetflag(const_cast<char*>("RGB")) > 0 || tigetflag(const_cast<char*>("Tc")) > 0) {
       caps.depth = ColorDepth::Direct;
     }
-    const char* csr = tigetstr(const_cast<char*>("change_scroll_region"));
+    const char* csr = tigetstr(const_cast<char*>("csr"));
     caps.scroll_region = csr != nullptr && csr != reinterpret_cast<char*>(-1);
   }
   const char* colorterm = std::getenv("COLORTERM");

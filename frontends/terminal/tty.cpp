@@ -115,6 +115,8 @@ namespace {
 int pipe_[2] = {-1, -1};
 volatile sig_atomic_t termination_ = 0;
 volatile sig_atomic_t resized_ = 0;
+volatile sig_atomic_t stop_ = 0;
+volatile sig_atomic_t continued_ = 0;
 // For the fatal signals: what to write, to where, and the modes to put back.
 int emergency_fd_ = -1;
 termios emergency_modes_{};
@@ -142,6 +144,16 @@ void on_resize(int) {
   wake();
 }
 
+void on_stop(int) {
+  stop_ = 1;
+  wake();
+}
+
+void on_continue(int) {
+  continued_ = 1;
+  wake();
+}
+
 void on_fatal(int sig) {
   if (emergency_armed_) {
     emergency_armed_ = 0;
@@ -166,6 +178,8 @@ void install() {
   for (int sig : kTerminating) handle(sig, on_terminate);
   for (int sig : kFatal) handle(sig, on_fatal);
   handle(SIGWINCH, on_resize);
+  handle(SIGTSTP, on_stop);
+  handle(SIGCONT, on_continue);
   handle(SIGPIPE, SIG_IGN);
 }
 
@@ -180,6 +194,29 @@ bool take_resize() {
   if (!resized_) return false;
   resized_ = 0;
   return true;
+}
+
+bool take_stop() {
+  if (!stop_) return false;
+  stop_ = 0;
+  return true;
+}
+
+bool take_continue() {
+  if (!continued_) return false;
+  continued_ = 0;
+  return true;
+}
+
+void stop_now() {
+  // SIGTSTP's own action, once; the handler is back when we go on.
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(SIGTSTP);
+  handle(SIGTSTP, on_stop);
 }
 
 void drain() {

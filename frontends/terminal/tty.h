@@ -55,6 +55,11 @@ int wake_fd();
 int termination();
 // True once for each change of the terminal's size.
 bool take_resize();
+// True once for each SIGTSTP, and for each SIGCONT.
+bool take_stop();
+bool take_continue();
+// Stops the process as SIGTSTP would have; returns once it is continued.
+void stop_now();
 void drain();
 // What a fatal signal writes to the terminal before the process dies.
 void set_emergency(int fd, const termios& modes, std::string_view bytes);

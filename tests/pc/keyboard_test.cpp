@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "event_log.h"
 #include "platform/console.h"
 #include "test_support.h"
 
@@ -114,10 +115,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(BiosKeyboard, CtrlBreakRunsInterrupt1B) {
+  testing_pc::EventLog log;
   const auto r =
       pc::run_headless(script("at 1 press LCtrl wait 1 tap Break"), [] { wait_retraces(10); });
   ASSERT_EQ(r.result.outcome, Machine::Outcome::Returned);
-  EXPECT_EQ(Machine::get().break_count(), 1);
+  EXPECT_EQ(log.breaks, 1);
 }
 
 TEST(BiosKeyboard, CtrlAltDelResetsThePc) {
@@ -155,5 +157,97 @@ TEST(KeyboardDevice, AHeldKeyRepeatsItsMakeCode) {
       {700'000'000, 0xE0}, {700'000'000, 0xD0}};
   EXPECT_EQ(out, expected);
 }
+
+// Real time: the machine reads what is due and looks at what comes next
+// before the host has said anything more; keys come in as they happen.
+struct LiveStep {
+  enum Kind { Press, Release, ReadUntil } kind;
+  int64_t t;
+  pc::Key key{};
+};
+struct LiveCase {
+  const char* name;
+  std::vector<LiveStep> steps;
+  std::vector<std::pair<int64_t, uint8_t>> sent;
+};
+void PrintTo(const LiveCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class KeyboardLive : public testing::TestWithParam<LiveCase> {};
+
+TEST_P(KeyboardLive, AKeyComingUpEndsItsRepeatAtOnce) {
+  pc::Keyboard k;
+  std::vector<std::pair<int64_t, uint8_t>> sent;
+  for (const LiveStep& s : GetParam().steps) {
+    int64_t t = 0;
+    uint8_t b = 0;
+    switch (s.kind) {
+      case LiveStep::Press:
+        k.press(s.key, s.t);
+        break;
+      case LiveStep::Release:
+        k.release(s.key, s.t);
+        break;
+      case LiveStep::ReadUntil:
+        while (k.peek(t, b) && t <= s.t) {
+          sent.emplace_back(t, b);
+          k.pop();
+        }
+        break;
+    }
+  }
+  EXPECT_EQ(sent, GetParam().sent);
+}
+
+constexpr pc::Key kDown{0x50, true}, kPgDn{0x51, true}, kA{0x1E, false};
+constexpr int64_t kMs = 1'000'000;
+constexpr int64_t kD = pc::Keyboard::TYPEMATIC_DELAY_NS, kP = pc::Keyboard::TYPEMATIC_PERIOD_NS;
+constexpr int64_t kLate = 10'000 * kMs;  // read on, long after
+
+INSTANTIATE_TEST_SUITE_P(
+    KeyboardDevice, KeyboardLive,
+    testing::Values(LiveCase{"tap_of_30_ms",
+                             {{LiveStep::Press, 0, kDown},
+                              {LiveStep::ReadUntil, 20 * kMs},
+                              {LiveStep::Release, 30 * kMs, kDown},
+                              {LiveStep::ReadUntil, kLate}},
+                             {{0, 0xE0}, {0, 0x50}, {30 * kMs, 0xE0}, {30 * kMs, 0xD0}}},
+                    LiveCase{"tap_of_a_plain_key",
+                             {{LiveStep::Press, 0, kA},
+                              {LiveStep::ReadUntil, 20 * kMs},
+                              {LiveStep::Release, 300 * kMs, kA},
+                              {LiveStep::ReadUntil, kLate}},
+                             {{0, 0x1E}, {300 * kMs, 0x9E}}},
+                    LiveCase{"release_between_repeats",
+                             {{LiveStep::Press, 0, kPgDn},
+                              {LiveStep::ReadUntil, kD + kP + 10 * kMs},
+                              {LiveStep::Release, kD + kP + 20 * kMs, kPgDn},
+                              {LiveStep::ReadUntil, kLate}},
+                             {{0, 0xE0},
+                              {0, 0x51},
+                              {kD, 0xE0},
+                              {kD, 0x51},
+                              {kD + kP, 0xE0},
+                              {kD + kP, 0x51},
+                              {kD + kP + 20 * kMs, 0xE0},
+                              {kD + kP + 20 * kMs, 0xD1}}},
+                    LiveCase{"another_key_takes_the_repeat_over",
+                             {{LiveStep::Press, 0, kDown},
+                              {LiveStep::ReadUntil, 100 * kMs},
+                              {LiveStep::Press, 200 * kMs, kA},
+                              {LiveStep::ReadUntil, 300 * kMs},
+                              {LiveStep::Release, 400 * kMs, kDown},
+                              {LiveStep::ReadUntil, 200 * kMs + kD},
+                              {LiveStep::Release, 200 * kMs + kD + 1, kA},
+                              {LiveStep::ReadUntil, kLate}},
+                             {{0, 0xE0},
+                              {0, 0x50},
+                              {200 * kMs, 0x1E},
+                              {400 * kMs, 0xE0},
+                              {400 * kMs, 0xD0},
+                              {200 * kMs + kD, 0x1E},
+                              {200 * kMs + kD + 1, 0x9E}}}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "show_support.h"
+#include "tests/pc/event_log.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ TEST(KeyboardHook, AKeystrokeWaitingAtInstallGoesAtTheNextInterrupt) {
 }
 
 TEST(KeyboardHook, TheBiosSeesEveryKeyStruckAloneAndCombinationsDoNothing) {
+  testing_pc::EventLog log;
   const auto r =
       pc::run_headless(script("at 1 press LCtrl wait 2 tap C  wait 2 press LAlt wait 2 tap Delete "
                               "wait 2 tap Break  wait 2 release LAlt release LCtrl"),
@@ -42,9 +44,9 @@ TEST(KeyboardHook, TheBiosSeesEveryKeyStruckAloneAndCombinationsDoNothing) {
                          remove_keyboard_hook();
                        });
   EXPECT_EQ(r.result.outcome, Machine::Outcome::Returned) << r.result.message;
-  EXPECT_EQ(Machine::get().break_count(), 0);
+  EXPECT_EQ(log.breaks, 0);
   int keys = 0;
-  for (const auto& e : Machine::get().bios_key_log()) {
+  for (const auto& e : log.bios_keys) {
     if ((e.scan & 0x7F) == 0x1D || (e.scan & 0x7F) == 0x38 || e.scan == 0xE0) continue;
     ++keys;
     EXPECT_EQ(e.status1, 0) << "scan " << int(e.scan);
@@ -54,6 +56,7 @@ TEST(KeyboardHook, TheBiosSeesEveryKeyStruckAloneAndCombinationsDoNothing) {
 }
 
 TEST(KeyboardHook, RunsInOrderAndSendsItsOwnEndOfInterrupt) {
+  testing_pc::EventLog log;
   const auto r = pc::run_headless(script("at 2 tap A"), [] {
     install_keyboard_hook();
     wait_frames(6);
@@ -61,8 +64,8 @@ TEST(KeyboardHook, RunsInOrderAndSendsItsOwnEndOfInterrupt) {
   });
   ASSERT_EQ(r.result.outcome, Machine::Outcome::Returned) << r.result.message;
   // The BIOS acknowledges too: one end of interrupt from each per byte.
-  EXPECT_EQ(Machine::get().irq1_count(), 2);
-  EXPECT_EQ(Machine::get().eoi_count(), 4);
+  EXPECT_EQ(log.irqs, 2);
+  EXPECT_EQ(log.eois, 4);
 }
 
 TEST(KeyboardHook, VectorNineIsPutBackExactly) {

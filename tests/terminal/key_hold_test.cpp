@@ -77,53 +77,78 @@ std::string makes_and_breaks_only(const std::string& s) {
   return out;
 }
 
-TEST(KeyHold, TapOfACursorKeyIsDownUntilTheRepeatWouldHaveCome) {
+struct HoldCase {
+  const char* name;
+  std::vector<Press> presses;
+  const char* makes_and_breaks;
+};
+
+// Each case on a KeyHold of its own, that has learnt nothing yet.
+const HoldCase kHoldCases[] = {
+    // A press alone is one pass of the program: down for 2 ms.
+    {"TapOfAnArrow", {{0, "Down"}}, "0:+Down 2:-Down"},
+    // Held, with a 500 ms delay and 30 repeats a second: one stroke, then
+    // down from the first repeat until under two intervals after the last.
+    {"HeldArrow", held("Down", 0, 500, 33, 2000), "0:+Down 2:-Down 500:+Down 2042:-Down"},
+    // X's own repeat: 660 ms, 25 a second.
+    {"HeldArrowAfterALongDelay", held("Up", 0, 660, 40, 900), "0:+Up 2:-Up 660:+Up 970:-Up"},
+    // Struck again a while after the first press, and no repeats follow:
+    // it might have been the first repeat, so it is down for one interval.
+    {"StruckTwice", {{0, "Down"}, {400, "Down"}}, "0:+Down 2:-Down 400:+Down 470:-Down"},
+    // Struck again soon after: two strokes.
+    {"StruckTwiceQuickly", {{0, "Down"}, {100, "Down"}}, "0:+Down 2:-Down 100:+Down 102:-Down"},
+    // A page key struck once moves one page: it is up before the page is drawn.
+    {"PageKeyStruck", {{500, "PgDn"}}, "500:+PgDn 600:-PgDn"},
+    {"OtherKeysStruck", {{0, "Esc"}, {800, "Home"}}, "0:+Esc 100:-Esc 800:+Home 900:-Home"},
+    {"StrokesInQuickSuccession",
+     {{1000, "Enter"}, {1050, "Enter"}},
+     "1000:+Enter 1050:-Enter 1050:+Enter 1150:-Enter"},
+    // A page key held pages on: its repeats keep it down.
+    {"PageKeyHeld", held("PgDn", 0, 500, 40, 1000), "0:+PgDn 100:-PgDn 500:+PgDn 1050:-PgDn"},
+    {"AnotherKeyLetsTheHeldOneGo",
+     {{0, "Down"}, {500, "Down"}, {540, "Down"}, {560, "Esc"}},
+     "0:+Down 2:-Down 500:+Down 560:-Down 560:+Esc 660:-Esc"},
+};
+
+class Hold : public testing::TestWithParam<HoldCase> {};
+
+TEST_P(Hold, MakesAndBreaks) {
   KeyHold h;
-  const int64_t hold = h.first_hold_ns() / MS;
-  EXPECT_GT(hold * MS, KeyHold::DEFAULT_DELAY_NS);
-  EXPECT_EQ(run(h, {{0, "Down"}}), "0:+Down " + std::to_string(hold) + ":-Down");
+  EXPECT_EQ(makes_and_breaks_only(run(h, GetParam().presses)), GetParam().makes_and_breaks);
 }
 
-TEST(KeyHold, HeldKeyStaysDownThroughTheRepeatDelay) {
+INSTANTIATE_TEST_SUITE_P(Presses, Hold, testing::ValuesIn(kHoldCases),
+                         [](const testing::TestParamInfo<HoldCase>& p) {
+                           return std::string(p.param.name);
+                         });
+
+TEST(KeyHold, EveryRepeatKeepsTheKeyDown) {
   KeyHold h;
-  // 500 ms delay, 30 repeats a second: one make, no break until the end.
-  const std::string s = run(h, held("Down", 0, 500, 33, 2000));
-  EXPECT_EQ(makes_and_breaks_only(s), "0:+Down " + std::to_string(1985 + 33 + 30) + ":-Down") << s;
+  // From the first repeat on, no break between: make codes only.
+  const std::string s = run(h, held("Down", 0, 500, 40, 1500));
+  const size_t first_repeat = s.find("500:+Down");
+  ASSERT_NE(first_repeat, std::string::npos) << s;
+  EXPECT_EQ(s.find(":-", first_repeat), s.rfind(":-")) << s;
 }
 
-TEST(KeyHold, LearnsAShorterRepeatDelay) {
+TEST(KeyHold, LearnsASlowRepeatFromOneStutter) {
   KeyHold h;
-  run(h, held("Up", 0, 250, 30, 1000));
-  EXPECT_EQ(h.delay_ns(), 250 * MS);
-  // A tap now lasts just past 250 ms.
-  const std::string s = run(h, {{5000, "Up"}}, 20'000);
-  EXPECT_EQ(s, "5000:+Up " + std::to_string(5000 + h.first_hold_ns() / MS) + ":-Up");
-  EXPECT_LT(h.first_hold_ns(), 350 * MS);
+  // Ten repeats a second: the guessed interval lets go once before the
+  // second repeat...
+  EXPECT_EQ(makes_and_breaks_only(run(h, held("Down", 0, 500, 100, 1000))),
+            "0:+Down 2:-Down 500:+Down 570:-Down 600:+Down 1175:-Down");
+  EXPECT_EQ(h.delay_ns(), 500 * MS);
+  // ...and the next hold has none, and still stops within two intervals.
+  EXPECT_EQ(makes_and_breaks_only(run(h, held("Down", 5000, 500, 100, 6000))),
+            "5000:+Down 5002:-Down 5500:+Down 6175:-Down");
 }
 
-TEST(KeyHold, LearnsALongerRepeatDelayFromOneStutter) {
+TEST(KeyHold, OnceTheDelayIsKnownAStrokeAtAnotherGapIsAStroke) {
   KeyHold h;
-  // 660 ms delay: the guess lets go before the first repeat...
-  const std::string first = makes_and_breaks_only(run(h, held("Down", 0, 660, 40, 900)));
-  EXPECT_EQ(first, "0:+Down 562:-Down 660:+Down 970:-Down");
+  run(h, held("Down", 0, 660, 40, 1000));
   EXPECT_EQ(h.delay_ns(), 660 * MS);
-  // ...and the next hold has no gap.
-  const std::string second = makes_and_breaks_only(run(h, held("Down", 5000, 660, 40, 6000)));
-  EXPECT_EQ(second, "5000:+Down " + std::to_string(5980 + 40 + 30) + ":-Down") << second;
-}
-
-TEST(KeyHold, StrokeKeysAreShortAndRepeatAsTyped) {
-  KeyHold h;
-  EXPECT_EQ(run(h, {{0, "Esc"}}), "0:+Esc 100:-Esc");
-  // A page key struck once moves one page: it is up before the page is drawn.
-  EXPECT_EQ(run(h, {{500, "PgDn"}}), "500:+PgDn 600:-PgDn");
-  EXPECT_EQ(run(h, {{800, "Home"}}), "800:+Home 900:-Home");
-  EXPECT_EQ(run(h, {{1000, "Enter"}, {1050, "Enter"}}), "1000:+Enter 1050:+Enter 1150:-Enter");
-}
-
-TEST(KeyHold, AnotherKeyLetsTheHeldOneGo) {
-  KeyHold h;
-  EXPECT_EQ(run(h, {{0, "Down"}, {200, "Esc"}}), "0:+Down 200:-Down 200:+Esc 300:-Esc");
+  EXPECT_EQ(makes_and_breaks_only(run(h, {{5000, "Down"}, {5300, "Down"}})),
+            "5000:+Down 5002:-Down 5300:+Down 5302:-Down");
 }
 
 }  // namespace

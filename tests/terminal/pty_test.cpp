@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,12 +37,26 @@ std::array<std::array<unsigned, 3>, 16> original_palette() {
   return p;
 }
 
+// What the made-up terminal answers.
+struct Kind {
+  bool understands_reset = true;  // OSC 104
+  bool keyboard_protocol = true;
+  bool answers_attributes = true;  // the primary device attributes
+  bool answers_others = true;      // modes, cursor style, palette
+  // Started as a shell starts a job: a process group of its own in the
+  // foreground, its parent in the session waiting for it.
+  bool as_a_job = false;
+};
+
 class FakeTerminal {
  public:
-  explicit FakeTerminal(bool understands_reset) : understands_reset_(understands_reset) {
+  explicit FakeTerminal(bool understands_reset) : FakeTerminal(Kind{understands_reset}) {}
+  explicit FakeTerminal(const Kind& kind)
+      : kind_(kind), understands_reset_(kind.understands_reset) {
     palette_ = original_palette();
   }
   ~FakeTerminal() {
+    if (job_ > 0 && job_ != pid_ && pid_ > 0) kill(job_, SIGKILL);
     if (pid_ > 0) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
@@ -53,15 +68,73 @@ class FakeTerminal {
     winsize ws{};
     ws.ws_row = 25;
     ws.ws_col = 80;
+    int ids[2];
+    ASSERT_EQ(pipe(ids), 0);
     pid_ = forkpty(&master_, nullptr, nullptr, &ws);
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
       const char* env[] = {"TERM=xterm-256color", "COLORTERM=truecolor", "PATH=/usr/bin:/bin",
                            nullptr};
+      close(ids[0]);
+      if (kind_.as_a_job) {
+        const pid_t job = fork();
+        if (job == 0) {
+          setpgid(0, 0);
+          signal(SIGTTOU, SIG_IGN);
+          tcsetpgrp(STDIN_FILENO, getpid());
+          signal(SIGTTOU, SIG_DFL);
+          execle(VANTREL3, VANTREL3, nullptr, env);
+          _exit(127);
+        }
+        [[maybe_unused]] const ssize_t n = write(ids[1], &job, sizeof job);
+        int status = 0;
+        while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+        }
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+      }
       execle(VANTREL3, VANTREL3, nullptr, env);
       _exit(127);
     }
+    close(ids[1]);
+    job_ = pid_;
+    if (kind_.as_a_job) {
+      pollfd p{ids[0], POLLIN, 0};
+      ASSERT_EQ(::poll(&p, 1, 5'000), 1);
+      ASSERT_EQ(read(ids[0], &job_, sizeof job_), static_cast<ssize_t>(sizeof job_));
+    }
+    close(ids[0]);
+    started_ = Clock::now();
     fcntl(master_, F_SETFL, O_NONBLOCK);
+  }
+
+  // The program's own process.
+  pid_t pid() const { return job_; }
+  int master() const { return master_; }
+  Clock::time_point started() const { return started_; }
+  // When the output first held `s` (the time of the read that brought it).
+  Clock::time_point when_seen(const std::string& s) const {
+    const size_t at = all_.find(s);
+    if (at == std::string::npos) return Clock::time_point::max();
+    for (const auto& [end, t] : reads_) {
+      if (end > at + s.size() - 1) return t;
+    }
+    return Clock::time_point::max();
+  }
+  // Waits, reading and answering, until the program has stopped itself.
+  bool wait_stopped(int ms) {
+    const std::string stat = "/proc/" + std::to_string(job_) + "/stat";
+    const auto end = Clock::now() + milliseconds(ms);
+    while (Clock::now() < end) {
+      char buf[512] = {};
+      if (FILE* f = std::fopen(stat.c_str(), "r")) {
+        [[maybe_unused]] const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+        std::fclose(f);
+      }
+      const char* state = std::strrchr(buf, ')');
+      if (state != nullptr && state[1] == ' ' && state[2] == 'T') return true;
+      step(10);
+    }
+    return false;
   }
 
   void send(const std::string& keys) {
@@ -112,12 +185,16 @@ class FakeTerminal {
     }
     const std::string chunk(buf, static_cast<size_t>(n));
     all_ += chunk;
+    reads_.emplace_back(all_.size(), Clock::now());
     model_.write(chunk);
     scan_ += chunk;
     answer();
   }
 
   void reply(const std::string& s) {
+    const bool attributes = s.size() > 2 && s.back() == 'c' && s[2] == '?';
+    if (attributes ? !kind_.answers_attributes : !kind_.answers_others) return;
+    if (!kind_.keyboard_protocol && s.back() == 'u') return;
     [[maybe_unused]] const ssize_t n = write(master_, s.data(), s.size());
   }
 
@@ -201,8 +278,12 @@ class FakeTerminal {
     if (body == "$q q") reply("\x1bP1$r2 q\x1b\\");
   }
 
+  Kind kind_;
   bool understands_reset_;
+  Clock::time_point started_{};
+  std::vector<std::pair<size_t, Clock::time_point>> reads_;
   pid_t pid_ = -1;
+  pid_t job_ = -1;
   int master_ = -1;
   bool ended_ = false;
   vt_test::Model model_{25, 80};
@@ -297,5 +378,147 @@ INSTANTIATE_TEST_SUITE_P(PaletteReset, CapableTerminal, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& p) {
                            return std::string(p.param ? "understood" : "ignored");
                          });
+
+// The document's first page, once the drop-in and the rewind are over.
+const char kFirstPage[] = "wait 60 tap Space wait 400";
+
+// Rows 0-19 of `after` moved up by one from `page`: row 19 from `two_on`
+// (two rows on), the footer as at `page` (the bar has not grown).
+pc::Frame one_row_on(const pc::Frame& page, const pc::Frame& two_on) {
+  pc::Frame f = page;
+  constexpr size_t ROW = 160;
+  std::copy(page.text.begin() + ROW, page.text.begin() + 20 * ROW, f.text.begin());
+  std::copy(two_on.text.begin() + 18 * ROW, two_on.text.begin() + 19 * ROW,
+            f.text.begin() + 19 * ROW);
+  return f;
+}
+
+bool raw_mode(int master) {
+  termios t{};
+  tcgetattr(master, &t);
+  return (t.c_lflag & (ICANON | ECHO)) == 0;
+}
+
+struct FirstFrameCase {
+  const char* name;
+  Kind kind;
+  int within_ms;
+};
+
+class FirstFrame : public testing::TestWithParam<FirstFrameCase> {};
+
+// The questions end with the device attributes: their answer ends the wait,
+// and a terminal that answers nothing holds the show back only briefly.
+TEST_P(FirstFrame, ComesSoonAfterTheQuestions) {
+  FakeTerminal term(GetParam().kind);
+  ASSERT_NO_FATAL_FAILURE(term.start());
+  ASSERT_TRUE(
+      term.run_until([&] { return term.output().find("\x1b[2J") != std::string::npos; }, 5'000));
+  const auto took =
+      std::chrono::duration_cast<milliseconds>(term.when_seen("\x1b[2J") - term.started());
+  EXPECT_LT(took.count(), GetParam().within_ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, FirstFrame,
+    testing::Values(FirstFrameCase{"All", Kind{}, 400},
+                    FirstFrameCase{"OnlyTheDeviceAttributes", Kind{true, false, true, false}, 400},
+                    FirstFrameCase{"Nothing", Kind{true, false, false, false}, 700}),
+    [](const testing::TestParamInfo<FirstFrameCase>& p) { return std::string(p.param.name); });
+
+TEST(ScrolledFrames, MoveTheRowsWithTheScrollRegion) {
+  FakeTerminal term(true);
+  ASSERT_NO_FATAL_FAILURE(term.start());
+  term.run_for(1500);
+  term.send(tap(32));
+  const pc::Frame page = headless_screen(kFirstPage);
+  ASSERT_TRUE(term.run_until(
+      [&] { return term.model().differences(page, vt::ColorDepth::Direct, true).empty(); }));
+  term.run_for(200);
+  const size_t before = term.output().size();
+  const int frames = term.frames_changed();
+  term.send(press("B"));
+  term.run_for(400);
+  term.send("\x1b[1;1:3B");
+  term.run_for(200);
+  const std::string held = term.output().substr(before);
+  const int scrolled = term.frames_changed() - frames;
+  ASSERT_GT(scrolled, 20);
+  EXPECT_NE(held.find("\x1b[1;20r"), std::string::npos) << "no scroll region set";
+  // A row's worth of cells and the bar, not the window's 20 rows.
+  EXPECT_LT(held.size() / static_cast<size_t>(scrolled), 400u);
+}
+
+// Where the terminal tells no releases, a press without repeats is one row
+// and PgDn one page.
+TEST(WithoutReleases, ATapMovesOneRowAndPgDnOnePage) {
+  FakeTerminal term(Kind{true, false, true, true});
+  ASSERT_NO_FATAL_FAILURE(term.start());
+  term.run_for(1500);
+  term.send(" ");
+  const pc::Frame page = headless_screen(kFirstPage);
+  const auto shows = [&term](const pc::Frame& f) {
+    return term.model().differences(f, vt::ColorDepth::Direct, true).empty();
+  };
+  ASSERT_TRUE(term.run_until([&] { return shows(page); }));
+  term.run_for(200);
+  const std::string next_page = std::string(kFirstPage) + " tap PgDn wait 60";
+  term.send("\x1b[6~");
+  term.run_for(800);
+  const pc::Frame page_on = headless_screen(next_page);
+  EXPECT_EQ(term.model().differences(page_on, vt::ColorDepth::Direct, true), "");
+
+  const pc::Frame one_on = one_row_on(page_on, headless_screen(next_page + " hold Down 1 wait 30"));
+  term.send("\x1b[B");
+  term.run_for(600);
+  EXPECT_EQ(term.model().differences(one_on, vt::ColorDepth::Direct, true), "");
+}
+
+// Stopped, the terminal is as it was found; continued, the show takes it
+// again, draws all afresh and goes on.
+TEST(Suspend, StopGivesTheTerminalBackAndContinueTakesItAgain) {
+  Kind job;
+  job.as_a_job = true;
+  FakeTerminal term(job);
+  ASSERT_NO_FATAL_FAILURE(term.start());
+  ASSERT_FALSE(raw_mode(term.master()));
+  const pc::Frame title = headless_screen("wait 60");
+  const auto shows = [&term](const pc::Frame& f) {
+    return term.model().differences(f, vt::ColorDepth::Direct, true).empty();
+  };
+  ASSERT_TRUE(term.run_until([&] { return shows(title); }));
+  term.run_for(600);
+  ASSERT_TRUE(raw_mode(term.master()));
+
+  kill(term.pid(), SIGTSTP);
+  ASSERT_TRUE(term.wait_stopped(3'000)) << "the program did not stop";
+  term.run_for(100);
+  EXPECT_FALSE(raw_mode(term.master()));
+  EXPECT_TRUE(term.model().cursor_visible());
+  EXPECT_EQ(term.keyboard_stack(), 0);
+  EXPECT_FALSE(term.paste_mode());
+  EXPECT_TRUE(term.palette_as_found());
+
+  // The shell writes meanwhile; the show's screen must come back whole.
+  term.model().write("\x1b[H\x1b[2J$ fg\r\n");
+  kill(term.pid(), SIGCONT);
+  EXPECT_TRUE(term.run_until([&] { return shows(title); }, 3'000))
+      << term.model().differences(title, vt::ColorDepth::Direct, true);
+  EXPECT_TRUE(raw_mode(term.master()));
+  EXPECT_EQ(term.keyboard_stack(), 1);
+  EXPECT_FALSE(term.model().cursor_visible());
+
+  term.send(tap(32));
+  const pc::Frame page = headless_screen(kFirstPage);
+  EXPECT_TRUE(term.run_until([&] { return shows(page); }, 5'000));
+  for (int i = 0; i < 3; ++i) {
+    term.send(tap(27));
+    term.run_for(1500);
+  }
+  const int status = term.wait_exit();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(raw_mode(term.master()));
+}
 
 }  // namespace

@@ -1,0 +1,53 @@
+// The clock the machine runs on: the frame timing of mode 3 (70.086 Hz, the
+// vertical retrace at each frame's start) and the machine's time, either
+// virtual (moved only by what the program does) or real (tied to the host's
+// monotonic clock).
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+enum class TimeMode { Virtual, Real };
+
+constexpr int64_t FRAME_RATE_MILLIHZ = 70'086;
+constexpr int64_t RETRACE_NS = 63'555;  // two scan lines at 31.469 kHz
+
+int64_t frame_start_ns(int64_t frame);
+int64_t frame_at_ns(int64_t t);
+
+// Host monotonic clock in ns; what real time runs on.
+int64_t host_ns();
+// Sleeps until the host clock reaches deadline_ns (no time when it has).
+void sleep_until_host(int64_t deadline_ns);
+
+class Clock {
+ public:
+  // How far the program may fall behind the host clock and still catch up.
+  static constexpr int64_t MAX_LAG = 250'000'000;
+
+  Clock(TimeMode mode, int64_t start);
+
+  TimeMode mode() const { return mode_; }
+  int64_t now() const { return t_; }
+  void set(int64_t t) { t_ = t; }
+  int64_t frame() const { return frame_at_ns(t_); }
+  bool in_retrace() const { return t_ < frame_start_ns(frame()) + RETRACE_NS; }
+  // The next start or end of a retrace after now.
+  int64_t next_retrace_edge() const;
+
+  // Real time: machine time of a host instant, and back.
+  int64_t machine_time(int64_t host) const { return host - host_origin_; }
+  int64_t host_time(int64_t machine) const { return machine + host_origin_; }
+  // Where the host clock is now, in machine time. A host that ran on more
+  // than MAX_LAG past the machine (stopped, starved) moves the origin: the
+  // time lost is gone, as for a PC that was switched off, not played fast.
+  int64_t host_position();
+
+ private:
+  TimeMode mode_;
+  int64_t t_;
+  int64_t host_origin_;
+};
+
+}  // namespace pc
