@@ -249,7 +249,8 @@ With --headless:
   --script FILE key script from FILE, - for standard input (repeatable)
   --keys SCRIPT key script from the command line (repeatable), e.g.
                 "at 60 tap Space at 230 tap Esc"
-  --frame N     the screen of frame N (70 a second) instead of the last
+  --frame N     the screen of frame N (70 a second; up to 10000000) instead
+                of the last
   --attributes  also print the attributes, 25 lines of hex
   --png FILE    write the screen as a PNG picture instead of printing it
   --scale N     the picture N times as large, 1 to 8
@@ -257,8 +258,9 @@ With --headless:
   --bin FILE    write the screen as BinaryText with SAUCE instead of printing it
 
 IMAGE is footer, title, document_1, document_2, document_3 or end.
-An output file is replaced only once it is complete; on an error nothing is
-written.
+FILE - is standard output (or input). An ordinary output file is replaced
+only once it is complete, keeping its mode; on an error nothing is written.
+A device or a FIFO is written into. Inputs may be up to 1 MiB.
 
 Keys of the show:
   title         any key
@@ -268,10 +270,10 @@ Key releases are exact in the window, and in the terminal where it speaks
 the kitty keyboard protocol; elsewhere a key counts as held until its repeats
 stop.
 
-Exit status: 0 the show ended, 1 an error (a file, or the front-end could not
-start), 2 a bad command line, 3 the key script ended while the show waited,
-4 reset (Ctrl+Alt+Del), 5 a fault of the PC. More, and the key script
-syntax: man vantrel3
+Exit status: 0 the show ended, 1 an error (a file, standard output, or the
+front-end could not start), 2 a bad command line or key script, 3 the key
+script ended while the show waited, 4 reset (Ctrl+Alt+Del), 5 a fault of the
+PC. More, and the key script syntax: man vantrel3
 )";
 }
 
