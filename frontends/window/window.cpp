@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 
 #include "frontends/window/event_wait.h"
 #include "frontends/window/keymap.h"
@@ -116,7 +117,12 @@ int run_in_window(const std::function<void()>& program) {
   options.mode = pc::TimeMode::Real;
   options.frontend = &frontend;
   pc::Machine& machine = pc::Machine::boot(options);
-  const pc::Machine::Result result = machine.run(program);
+  pc::Machine::Result result{pc::Machine::Outcome::Fault, ""};
+  try {
+    result = machine.run(program);
+  } catch (const std::exception& e) {
+    result = {pc::Machine::Outcome::Fault, e.what()};
+  }
   switch (result.outcome) {
     case pc::Machine::Outcome::Returned:
       window::after_return(machine, screen, events);
