@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <exception>
 #include <sstream>
 
 #include "images/cp437.h"
@@ -202,7 +203,11 @@ HeadlessResult run_headless(const std::vector<ScriptAction>& actions,
     }
   }
   HeadlessResult out;
-  out.result = m.run(code);
+  try {
+    out.result = m.run(code);
+  } catch (const std::exception& e) {
+    out.result = {Machine::Outcome::Fault, e.what()};
+  }
   out.final = m.snapshot();
   // The frame in progress is what stays on the screen.
   if (recorder.presented < out.final.number) recorder.present(out.final);

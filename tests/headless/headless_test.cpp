@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "platform/console.h"
@@ -112,6 +113,16 @@ TEST(Headless, ABusyProgramWithNothingMoreToComeIsStoppedToo) {
       options);
   EXPECT_EQ(r.result.outcome, Machine::Outcome::ScriptEnded);
   EXPECT_NE(r.result.message.find("still running"), std::string::npos) << r.result.message;
+}
+
+TEST(Headless, AnExceptionFromTheRunIsAFaultOfThePC) {
+  const auto r = pc::run_headless({}, [] {
+    write_text("before");
+    throw std::length_error("out of room");
+  });
+  EXPECT_EQ(r.result.outcome, Machine::Outcome::Fault);
+  EXPECT_EQ(r.result.message, "out of room");
+  EXPECT_EQ(pc::row_text(r.final, 4).substr(0, 6), "before") << "the screen it left";
 }
 
 TEST(Headless, DumpsTheScreenThroughCodePage437) {
