@@ -39,7 +39,6 @@ class Renderer {
   // Draw with the 16 colours set through OSC 4, or with colours of their own.
   void set_palette_mode(bool on);
   bool palette_mode() const { return caps_.palette; }
-  const Capabilities& capabilities() const { return caps_; }
 
   // The characters' blink: shown for 16 frames, hidden for 16.
   static bool blink_visible(int64_t frame) { return (frame / 16) % 2 == 0; }
