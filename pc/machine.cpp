@@ -173,7 +173,10 @@ void Machine::tick(int64_t cost) {
   int64_t target = now() + cost;
   if (options_.mode == TimeMode::Real) {
     const int64_t h = clock_.host_position();
-    if (h > target) {
+    if (h > target && handlers_running_ > 0) {
+      // A handler does not catch up: the edges it would step over, a
+      // retrace among them, are for the code it interrupted to see.
+    } else if (h > target) {
       // Behind the host: catch up, but one edge at a time, so a poll sees
       // every retrace and every key the host was late for.
       target = std::min(h, std::max(target, next_edge()));
@@ -198,7 +201,17 @@ void Machine::wait_for_change(uint16_t port) {
   if (port == 0x3DA) {
     const int64_t edge = clock_.next_retrace_edge();
     if (options_.mode == TimeMode::Real) {
-      while (machine_time(host_ns()) < edge) host_wait(edge);
+      // Sleep to each key byte due before the retrace as well, so that its
+      // interrupt runs on time and is over before the retrace comes.
+      for (;;) {
+        const int64_t e = std::min(edge, next_edge());
+        if (machine_time(host_ns()) < e) {
+          host_wait(e);
+          continue;  // input may have come in that is due sooner
+        }
+        advance_to(e);
+        if (now() >= edge) return;
+      }
     }
     advance_to(edge);
     return;
@@ -340,7 +353,9 @@ void Machine::dispatch_irq(int line) {
   const uint16_t saved_flags = cpu_.flags();
   const Cpu::Context saved = cpu_.context();
   cpu_.clear_interrupt_flag();
+  ++handlers_running_;
   run_code(vector(IRQ_BASE_VECTOR + line));
+  --handlers_running_;
   if (!cpu_.is(saved)) {
     throw RunEnded(RunEnded::Reason::Fault,
                    "the keyboard interrupt handler did not restore "

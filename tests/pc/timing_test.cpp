@@ -57,6 +57,42 @@ TEST(Retrace, RealTimeLosesNoFrameWhenTheHostIsLate) {
   for (size_t i = 1; i < frames.size(); ++i) EXPECT_EQ(frames[i], frames[i - 1] + 1);
 }
 
+// A front-end whose drawing takes the host a millisecond, as a window's may.
+class SlowScreen : public pc::Frontend {
+ public:
+  void present(const pc::Frame&) override {
+    const int64_t until = Machine::host_ns() + 1'000'000;
+    while (Machine::host_ns() < until) {
+    }
+  }
+};
+
+TEST(Retrace, RealTimeLosesNoFrameToAHeldKeysRepeats) {
+  SlowScreen screen;
+  pc::BootOptions options;
+  options.mode = pc::TimeMode::Real;
+  options.frontend = &screen;
+  Machine& m = Machine::boot(options);
+  // Down held 1.5 s: eleven repeats once the delay is over, each one a
+  // keyboard interrupt (the BIOS's handler) while the program waits for a retrace.
+  const int64_t down = m.now() + 30'000'000;
+  m.keyboard().press({0x50, true}, down);
+  m.keyboard().release({0x50, true}, down + 1'500'000'000);
+  std::vector<int64_t> frames;
+  const auto result = m.run([&] {
+    while (Machine::get().now() < down + 1'600'000'000) {
+      wait_retraces(1);
+      frames.push_back(Machine::get().frame());
+    }
+  });
+  ASSERT_EQ(result.outcome, Machine::Outcome::Returned) << result.message;
+  std::vector<int64_t> lost;
+  for (size_t i = 1; i < frames.size(); ++i) {
+    for (int64_t f = frames[i - 1] + 1; f < frames[i]; ++f) lost.push_back(f);
+  }
+  EXPECT_TRUE(lost.empty()) << lost.size() << " frames lost, the first " << lost[0];
+}
+
 TEST(Retrace, ALongStopIsSkippedNotPlayedFast) {
   pc::BootOptions options;
   options.mode = pc::TimeMode::Real;
