@@ -9,7 +9,7 @@ namespace {
 
 bool cursor_shows(const pc::Frame& f) {
   const raster::CursorLines lines = raster::cursor_lines(f.cursor_start, f.cursor_end);
-  return f.cursor_enabled && raster::cursor_lit(f.number) && lines.first <= lines.last &&
+  return f.cursor_enabled && pc::cursor_lit(f.number) && lines.first <= lines.last &&
          f.cursor_column < pc::SCREEN_COLUMNS && f.cursor_row < pc::SCREEN_ROWS;
 }
 
@@ -67,7 +67,7 @@ bool Screen::looks_same(const pc::Frame& f) const {
          f.cursor_start == s.cursor_start && f.cursor_end == s.cursor_end &&
          f.cursor_enabled == s.cursor_enabled && f.blink_enabled == s.blink_enabled &&
          cursor_shows(f) == cursor_shows(s) &&
-         (!has_blinking_cells(f) || raster::blink_lit(f.number) == raster::blink_lit(s.number));
+         (!has_blinking_cells(f) || pc::blink_lit(f.number) == pc::blink_lit(s.number));
 }
 
 void Screen::show(const pc::Frame& frame) {
