@@ -25,7 +25,6 @@ int ansi_index(int c);
 // Nearest of the 256-colour cube and grey ramp (16-255), and of the 16.
 int nearest_256(pc::Rgb c);
 int nearest_16(pc::Rgb c);
-uint8_t to_8bit(uint8_t six);
 
 class Renderer {
  public:
@@ -39,9 +38,6 @@ class Renderer {
   // Draw with the 16 colours set through OSC 4, or with colours of their own.
   void set_palette_mode(bool on);
   bool palette_mode() const { return caps_.palette; }
-
-  // The characters' blink: shown for 16 frames, hidden for 16.
-  static bool blink_visible(int64_t frame) { return (frame / 16) % 2 == 0; }
 
  private:
   // One cell as the terminal shows it. fg is NONE for a blank, whose
