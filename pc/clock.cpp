@@ -35,8 +35,7 @@ int64_t host_ns() {
 
 void sleep_until_host(int64_t deadline_ns) {
   if (deadline_ns <= host_ns()) return;
-  const timespec ts{static_cast<time_t>(deadline_ns / 1'000'000'000),
-                    static_cast<long>(deadline_ns % 1'000'000'000)};
+  const timespec ts = to_timespec(deadline_ns);
   clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
 }
 
