@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <time.h>
 
+#include "pc/clock.h"
 #include "pc/machine.h"
 
 namespace window {
@@ -27,15 +28,13 @@ bool EventWait::next(int64_t deadline_ns, SDL_Event& event) {
     if (left <= 0) return false;
     if (fd_ >= 0) {
       pollfd p{fd_, POLLIN, 0};
-      const timespec ts{static_cast<time_t>(left / 1'000'000'000),
-                        static_cast<long>(left % 1'000'000'000)};
+      const timespec ts = pc::to_timespec(left);
       ppoll(&p, 1, &ts, nullptr);
       continue;
     }
     if (left < 1'000'000) {
       // SDL counts in whole milliseconds; sleep off the rest.
-      const timespec ts{static_cast<time_t>(deadline_ns / 1'000'000'000),
-                        static_cast<long>(deadline_ns % 1'000'000'000)};
+      const timespec ts = pc::to_timespec(deadline_ns);
       clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
       return SDL_PollEvent(&event) == 1;
     }
