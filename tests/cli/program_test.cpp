@@ -236,6 +236,32 @@ TEST(Import, RefusesMalformedFilesAndWritesNothing) {
   }
 }
 
+// A file's name in a message cannot drive the terminal the message is shown on.
+TEST(Program, AFileNameIsShownWithItsControlBytesAsHex) {
+  const Scratch scratch("control-bytes");
+  const std::string name = "e\x1b]0;x\x07";
+  const std::string shown = scratch.path.string() + "/e\\x1B]0;x\\x07";
+  spill(scratch / (name + ".bin"), footer_bin().substr(0, 483));
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"--import-bin", "footer", (scratch / (name + ".bin")).string(),
+        (scratch / "out.img").string()},
+       shown + ".bin: 483 bytes of cells is not a whole number of 160-byte rows (80 cells of "
+               "character and attribute)"},
+      {{"--export-bin", "end", (scratch / name / "end.bin").string()},
+       "cannot write " + shown + "/end.bin: No such file or directory"},
+      {{"--headless", "--script", (scratch / (name + ".keys")).string()},
+       "cannot read " + shown + ".keys: No such file or directory (a key script)"},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = cli_test::run(c.args);
+    EXPECT_EQ(r.status, 1) << c.args[0];
+    EXPECT_EQ(r.err, "vantrel3: " + c.err + "\n");
+  }
+}
+
 TEST(Output, AFileIsReplacedWholeOrNotAtAll) {
   const Scratch scratch("replace");
   const std::string img = (scratch / "end.img").string(), bin = (scratch / "end.bin").string();
