@@ -1,5 +1,5 @@
-// The headless front-end: runs code on virtual time from a key script and
-// records every frame.
+// The headless front-end: runs code on virtual time from a key script, hands
+// each frame on and keeps those asked for.
 //
 // A key script is a list of commands, one or more to a line, '#' to the end of
 // a line is a comment:

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "tests/pc/test_support.h"
@@ -123,6 +124,44 @@ TEST(Headless, AnExceptionFromTheRunIsAFaultOfThePC) {
   EXPECT_EQ(r.result.outcome, Machine::Outcome::Fault);
   EXPECT_EQ(r.result.message, "out of room");
   EXPECT_EQ(pc::row_text(r.final, 4).substr(0, 6), "before") << "the screen it left";
+}
+
+// A frame loop that writes a dot a frame, for 40 frames.
+void count_frames() {
+  for (int i = 0; i < 40; ++i) {
+    testing_pc::wait_retraces(1);
+    write_text(".");
+  }
+}
+
+TEST(Headless, KeepsOnlyTheFramesAskedForAndHandsOnEveryOne) {
+  using Keep = pc::HeadlessOptions::Keep;
+  pc::HeadlessOptions every;
+  const auto all = pc::run_headless({}, count_frames, every);
+  ASSERT_EQ(all.result.outcome, Machine::Outcome::Returned);
+  ASSERT_GE(all.frames.size(), 40u);
+
+  std::vector<int64_t> handed;
+  pc::HeadlessOptions none;
+  none.keep = Keep::None;
+  none.on_frame = [&](const pc::Frame& f) { handed.push_back(f.number); };
+  const auto kept_none = pc::run_headless({}, count_frames, none);
+  ASSERT_EQ(kept_none.result.outcome, Machine::Outcome::Returned);
+  EXPECT_TRUE(kept_none.frames.empty());
+  EXPECT_EQ(kept_none.final.text, all.final.text);
+  ASSERT_EQ(handed.size(), all.frames.size()) << "the last one too";
+  for (size_t i = 0; i < handed.size(); ++i) EXPECT_EQ(handed[i], all.frames[i].number);
+
+  for (const size_t at : {size_t{0}, size_t{20}, all.frames.size() - 1}) {
+    pc::HeadlessOptions one;
+    one.keep = Keep::One;
+    one.keep_frame = all.frames[at].number;
+    const auto kept_one = pc::run_headless({}, count_frames, one);
+    ASSERT_EQ(kept_one.result.outcome, Machine::Outcome::Returned);
+    ASSERT_EQ(kept_one.frames.size(), 1u) << at;
+    EXPECT_EQ(kept_one.frames[0].number, all.frames[at].number);
+    EXPECT_EQ(kept_one.frames[0].text, all.frames[at].text) << at;
+  }
 }
 
 TEST(Headless, DumpsTheScreenThroughCodePage437) {
