@@ -132,7 +132,8 @@ int import_bin(const cli::Command& command) {
   const auto bytes = files::read(command.input, bin_text::kMaxFileBytes, "a .bin picture", error);
   if (!bytes) return file_error(error);
   const bin_text::ImportResult imported =
-      bin_text::import(*bytes, command.image, pc::printable(command.input));
+      bin_text::import(*bytes, command.image,
+                       command.input == "-" ? "standard input" : pc::printable(command.input));
   if (!imported.image) return file_error(imported.error);
   const std::string text = image_source::write(*imported.image);
   if (const std::string fault = files::write(command.output, text); !fault.empty()) {

@@ -183,6 +183,18 @@ TEST(Import, AnExportOfEachImageGivesBackItsSourceFile) {
   }
 }
 
+TEST(Import, TakesStandardInputAndGivesStandardOutput) {
+  const Outcome exported = cli_test::run({"--export-bin", "end", "-"});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  const Outcome r = cli_test::run({"--import-bin", "end", "-", "-"}, exported.out);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, slurp(std::string(IMAGES_DIR) + "/end.img"));
+  const Outcome wrong = cli_test::run({"--import-bin", "title", "-", "-"}, exported.out);
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_EQ(wrong.out, "") << "nothing written on a refusal";
+  EXPECT_EQ(wrong.err, "vantrel3: standard input: 16 rows; the image title has 23\n");
+}
+
 // A sound footer .bin, and the same with `bytes` written at `at`.
 std::string footer_bin() {
   return bin_text::write(footer_image, FOOTER_ROWS * 80, "footer", {"a", "g", "20261223"});
