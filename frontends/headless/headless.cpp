@@ -87,7 +87,7 @@ bool parse_script(const std::string& text, std::vector<ScriptAction>& actions, s
   std::string line;
   int line_number = 0;
   int64_t frame = 0;
-  const std::string range = " (0 to " + std::to_string(MAX_SCRIPT_FRAME) + ")";
+  const std::string range = "(0 to " + std::to_string(MAX_SCRIPT_FRAME) + ")";
   while (std::getline(lines, line)) {
     ++line_number;
     if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
@@ -111,12 +111,10 @@ bool parse_script(const std::string& text, std::vector<ScriptAction>& actions, s
       int64_t n = 0;
       Key key{};
       if (command == "at" || command == "wait") {
-        if (!(words >> arg))
-          return fail(command + " needs a frame " + (command == "at" ? "number" : "count") + range);
-        if (!parse_number(arg, n)) {
-          return fail(command + " needs a frame " + (command == "at" ? "number" : "count") + range +
-                      ", not " + quoted(arg));
-        }
+        const std::string needs =
+            command + " needs a frame " + (command == "at" ? "number " : "count ") + range;
+        if (!(words >> arg)) return fail(needs);
+        if (!parse_number(arg, n)) return fail(needs + ", not " + quoted(arg));
         if (command == "wait") {
           if (!later("wait " + arg, n)) return false;
         } else if (n < frame) {
