@@ -266,6 +266,8 @@ Keys of the show:
   title         any key
   documents     Up/Down one row, PgUp/PgDn a page, Home/End the top and the
                 bottom, Esc or Enter the next screen
+  the end       the end picture and its farewell line stay; in the window
+                with the cursor blinking, until a key or the close
 Key releases are exact in the window, and in the terminal where it speaks
 the kitty keyboard protocol; elsewhere a key counts as held until its repeats
 stop.

@@ -3,6 +3,10 @@
 include(GNUInstallDirs)
 
 install(TARGETS vantrel3 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The same show for a DOS PC or a DOS emulator, where the build can make it.
+if(TARGET vantrel3_com)
+  install(FILES ${CMAKE_BINARY_DIR}/dos/VANTREL3.COM DESTINATION ${CMAKE_INSTALL_DATADIR}/vantrel3)
+endif()
 
 # Debian keeps manual pages compressed; -n leaves the name and time out of the
 # archive, so the same page always gives the same bytes.
@@ -29,7 +33,8 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "documents to scroll through and an end picture, with palette fades\n"
     "between the screens, on a PC of its own that it brings along.\n"
     "It runs in a terminal, in a window, or headless from a key script, and\n"
-    "writes its pictures as BinaryText with SAUCE for text-art editors.")
+    "writes its pictures as BinaryText with SAUCE for text-art editors.\n"
+    "VANTREL3.COM in /usr/share/vantrel3 is the same show for DOS.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

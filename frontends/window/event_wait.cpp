@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <time.h>
 
+#include "frontends/window/signals.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
 
@@ -25,11 +26,11 @@ bool EventWait::next(int64_t deadline_ns, SDL_Event& event) {
     // Pumping reads all the connection holds, so a quiet socket means no events.
     if (SDL_PollEvent(&event)) return true;
     const int64_t left = deadline_ns - pc::Machine::host_ns();
-    if (left <= 0) return false;
+    if (left <= 0 || signals::termination() != 0) return false;
     if (fd_ >= 0) {
-      pollfd p{fd_, POLLIN, 0};
+      pollfd p[2] = {{fd_, POLLIN, 0}, {signals::wake_fd(), POLLIN, 0}};
       const timespec ts = pc::to_timespec(left);
-      ppoll(&p, 1, &ts, nullptr);
+      ppoll(p, p[1].fd >= 0 ? 2 : 1, &ts, nullptr);
       continue;
     }
     if (left < 1'000'000) {

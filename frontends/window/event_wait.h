@@ -10,7 +10,8 @@ namespace window {
 class EventWait {
  public:
   explicit EventWait(SDL_Window* window);
-  // Waits for an event until the host clock reaches deadline_ns; false if none came.
+  // Waits for an event until the host clock reaches deadline_ns; false if
+  // none came, or a signal ended the show.
   bool next(int64_t deadline_ns, SDL_Event& event);
 
  private:

@@ -1,7 +1,10 @@
 #include "frontends/window/screen.h"
 
+#include <SDL2/SDL_syswm.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace window {
 
@@ -21,16 +24,52 @@ bool has_blinking_cells(const pc::Frame& f) {
   return false;
 }
 
+// Dots skip_x to skip_x + width of a picture line made `factor` times as wide.
+void widen(const uint32_t* from, int factor, int skip_x, int width, uint32_t* to) {
+  if (skip_x == 0 && width == raster::WIDTH * factor) {
+    switch (factor) {
+      case 1:
+        std::memcpy(to, from, sizeof(uint32_t) * raster::WIDTH);
+        return;
+      case 2:
+        for (int x = 0; x < raster::WIDTH; ++x, to += 2) to[0] = to[1] = from[x];
+        return;
+      default:
+        for (int x = 0; x < raster::WIDTH; ++x, to += factor) std::fill_n(to, factor, from[x]);
+        return;
+    }
+  }
+  for (int x = skip_x, end = skip_x + width; x < end;) {
+    const uint32_t c = from[x / factor];
+    const int stop = std::min(end, (x / factor + 1) * factor);
+    for (; x < stop; ++x) *to++ = c;
+  }
+}
+
 }  // namespace
 
 Screen::~Screen() {
   if (log_) std::fclose(log_);
-  if (window_) SDL_DestroyWindow(window_);
+  if (window_) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    const bool x11 = SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11;
+    SDL_DestroyWindow(window_);
+    // The answer to that, an error where the window has already gone, comes
+    // in now, while this program's own error handler is in place, not at
+    // SDL_Quit, which puts Xlib's back.
+    if (x11) XSync(info.info.x11.display, False);
+  }
   if (started_) SDL_Quit();
 }
 
 bool Screen::open(std::string& error) {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");  // a window like any other
+  // Every dot is drawn here; the window system's own framebuffer shows them
+  // at the cost of one copy. Through GL it is a texture upload and a draw
+  // more, and many times that where GL is done in software. (The variable
+  // of the same name still chooses.)
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
     return false;
@@ -70,46 +109,113 @@ bool Screen::looks_same(const pc::Frame& f) const {
          (!has_blinking_cells(f) || pc::blink_lit(f.number) == pc::blink_lit(s.number));
 }
 
+Screen::Rows Screen::changed_rows(const pc::Frame& f) const {
+  const pc::Frame& s = frame_;
+  Rows rows;
+  if (!have_frame_ || f.colors != s.colors || f.blink_enabled != s.blink_enabled ||
+      (has_blinking_cells(f) && raster::blink_lit(f.number) != raster::blink_lit(s.number))) {
+    return rows.set();
+  }
+  constexpr int kRowBytes = pc::SCREEN_COLUMNS * 2;
+  for (int r = 0; r < pc::SCREEN_ROWS; ++r) {
+    if (std::memcmp(f.text.data() + r * kRowBytes, s.text.data() + r * kRowBytes, kRowBytes)) {
+      rows.set(r);
+    }
+  }
+  // The cursor takes the colour of its cell: where it was and where it is.
+  if (cursor_shows(s)) rows.set(s.cursor_row);
+  if (cursor_shows(f)) rows.set(f.cursor_row);
+  return rows;
+}
+
 void Screen::show(const pc::Frame& frame) {
   if (looks_same(frame)) return;
+  const Rows rows = changed_rows(frame);
   frame_ = frame;
   have_frame_ = true;
   raster::rasterise(frame_, picture_.pixels.data());
-  draw();
+  draw(rows);
   if (log_) {
-    std::fprintf(log_, "%lld %lld\n", static_cast<long long>(frame.number),
+    std::fprintf(log_, "%lld %lld", static_cast<long long>(frame.number),
                  static_cast<long long>(pc::Machine::host_ns()));
+    constexpr int kRowBytes = pc::SCREEN_COLUMNS * 2;
+    for (int r = 0; r < pc::SCREEN_ROWS; ++r) {
+      uint32_t h = 2166136261u;  // FNV-1a
+      for (int i = 0; i < kRowBytes; ++i) h = (h ^ frame.text[r * kRowBytes + i]) * 16777619u;
+      std::fprintf(log_, " %08x", h);
+    }
+    std::fputc('\n', log_);
+    std::fflush(log_);
   }
 }
 
 void Screen::redraw() {
-  if (have_frame_) draw();
+  if (have_frame_) draw(Rows().set());
 }
 
-void Screen::draw() {
+void Screen::draw(Rows rows) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface) return;
+  bool whole = false;  // the black around it too
   if (surface->w != surface_width_ || surface->h != surface_height_) {
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     surface_width_ = surface->w;
     surface_height_ = surface->h;
+    rows.set();
+    whole = true;
   }
+  rects_.clear();
+  // Whole multiples at 4:3, each line of the picture repeated as often as
+  // its share of the height (as raster::scale does), centred, cut at the
+  // edges when the window is smaller than one multiple.
   const int factor =
       std::max(1, std::min(surface->w / raster::WIDTH, surface->h / raster::ASPECT_HEIGHT));
-  raster::scale(picture_, factor, true, scaled_);
-  // Centred; cut at the edges when the window is smaller than one multiple.
-  const int left = (surface->w - scaled_.width) / 2, top = (surface->h - scaled_.height) / 2;
-  const int skip_x = std::max(0, -left), skip_y = std::max(0, -top);
-  const int width = std::min(scaled_.width - skip_x, surface->w - std::max(0, left));
-  const int height = std::min(scaled_.height - skip_y, surface->h - std::max(0, top));
+  const int scaled_width = raster::WIDTH * factor, scaled_height = raster::ASPECT_HEIGHT * factor;
+  const int left = (surface->w - scaled_width) / 2, top = (surface->h - scaled_height) / 2;
+  const int skip_x = std::max(0, -left);
+  const int width = std::min(scaled_width - skip_x, surface->w - std::max(0, left));
+  const int first_y = std::max(0, -top), end_y = std::min(scaled_height, surface->h - top);
+  const bool direct = surface->format->format == SDL_PIXELFORMAT_RGB888;
+  if (!direct) line_.resize(static_cast<size_t>(width));
+  const size_t line_bytes = static_cast<size_t>(width) * surface->format->BytesPerPixel;
+
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-  auto* target = static_cast<uint8_t*>(surface->pixels) + std::max(0, top) * surface->pitch +
-                 std::max(0, left) * surface->format->BytesPerPixel;
-  SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB888,
-                    scaled_.pixels.data() + static_cast<size_t>(skip_y) * scaled_.width + skip_x,
-                    scaled_.width * 4, surface->format->format, target, surface->pitch);
+  auto* pixels =
+      static_cast<uint8_t*>(surface->pixels) + std::max(0, left) * surface->format->BytesPerPixel;
+  int previous = -1;  // the picture line the last line drawn came from
+  int run_start = -1;
+  for (int y = first_y; y <= end_y; ++y) {
+    const int sy = y < end_y ? y * raster::HEIGHT / scaled_height : -1;
+    const bool wanted = sy >= 0 && rows.test(static_cast<size_t>(sy / raster::CELL_HEIGHT));
+    if (!wanted) {
+      if (run_start >= 0) {
+        rects_.push_back({std::max(0, left), top + run_start, width, y - run_start});
+        run_start = -1;
+      }
+      previous = -1;
+      continue;
+    }
+    if (run_start < 0) run_start = y;
+    uint8_t* out = pixels + static_cast<size_t>(top + y) * surface->pitch;
+    if (sy == previous) {
+      std::memcpy(out, out - surface->pitch, line_bytes);
+      continue;
+    }
+    previous = sy;
+    const uint32_t* from = picture_.pixels.data() + static_cast<size_t>(sy) * raster::WIDTH;
+    uint32_t* to = direct ? reinterpret_cast<uint32_t*>(out) : line_.data();
+    widen(from, factor, skip_x, width, to);
+    if (!direct) {
+      SDL_ConvertPixels(width, 1, SDL_PIXELFORMAT_RGB888, line_.data(), width * 4,
+                        surface->format->format, out, surface->pitch);
+    }
+  }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  SDL_UpdateWindowSurface(window_);
+  if (whole) {
+    SDL_UpdateWindowSurface(window_);
+  } else if (!rects_.empty()) {
+    SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+  }
 }
 
 }  // namespace window

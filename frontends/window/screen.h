@@ -4,8 +4,10 @@
 
 #include <SDL2/SDL.h>
 
+#include <bitset>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "frontends/raster/raster.h"
 #include "pc/machine.h"
@@ -21,15 +23,18 @@ class Screen {
 
   // Starts SDL's video and opens the window; false, and why, without a display.
   bool open(std::string& error);
-  // Shows the frame, unless it looks the same as the one shown last.
+  // Shows the frame, unless it looks the same as the one shown last; only
+  // the rows of text that changed are drawn again and sent to the display.
   void show(const pc::Frame& frame);
   // Draws the last frame again (the window was uncovered or resized).
   void redraw();
   SDL_Window* sdl_window() const { return window_; }
 
  private:
+  using Rows = std::bitset<pc::SCREEN_ROWS>;
   bool looks_same(const pc::Frame& frame) const;
-  void draw();
+  Rows changed_rows(const pc::Frame& frame) const;
+  void draw(Rows rows);
 
   SDL_Window* window_ = nullptr;
   bool started_ = false;
@@ -37,10 +42,13 @@ class Screen {
   pc::Frame frame_;
   raster::Picture picture_{raster::WIDTH, raster::HEIGHT,
                            std::vector<uint32_t>(raster::WIDTH* raster::HEIGHT)};
-  raster::Picture scaled_;
+  std::vector<uint32_t> line_;  // one widened line, where the window's pixels are not 0RGB
+  std::vector<SDL_Rect> rects_;
   int surface_width_ = 0;
   int surface_height_ = 0;
-  std::FILE* log_ = nullptr;  // VANTREL_PRESENT_LOG: "frame host_ns" for each picture shown
+  // VANTREL_PRESENT_LOG: a line for each picture shown: the frame, the host
+  // time in ns, and a fingerprint of each of the 25 rows of text (cells).
+  std::FILE* log_ = nullptr;
 };
 
 }  // namespace window

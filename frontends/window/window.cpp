@@ -6,11 +6,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <exception>
 
 #include "frontends/window/event_wait.h"
 #include "frontends/window/keymap.h"
 #include "frontends/window/screen.h"
+#include "frontends/window/signals.h"
+#include "frontends/window/x11_watch.h"
 #include "pc/machine.h"
 
 namespace window {
@@ -19,6 +20,12 @@ namespace {
 
 using pc::Machine;
 
+// The run ends when a signal comes or the window is gone, as when switched off.
+void end_if_over(const X11Watch& watch) {
+  if (signals::termination() != 0) throw pc::RunEnded(pc::RunEnded::Reason::PowerOff, "");
+  if (watch.gone()) throw pc::RunEnded(pc::RunEnded::Reason::PowerOff, "the window has gone");
+}
+
 bool is_redraw(const SDL_Event& e) {
   return e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                                        e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED);
@@ -26,7 +33,8 @@ bool is_redraw(const SDL_Event& e) {
 
 class WindowFrontend : public pc::Frontend {
  public:
-  WindowFrontend(Screen& screen, EventWait& events) : screen_(screen), events_(events) {}
+  WindowFrontend(Screen& screen, EventWait& events, X11Watch& watch)
+      : screen_(screen), events_(events), watch_(watch) {}
 
   void present(const pc::Frame& frame) override {
     // When the next frame is over as well, the machine is catching up and
@@ -38,18 +46,22 @@ class WindowFrontend : public pc::Frontend {
 
   void wait(int64_t deadline_ns) override {
     SDL_Event event;
-    if (!events_.next(deadline_ns, event)) return;
-    handle(event);
-    poll();
+    if (events_.next(deadline_ns, event)) {
+      handle(event);
+      poll();
+    }
+    end_if_over(watch_);
   }
 
   void poll() override {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event);
+    end_if_over(watch_);
   }
 
  private:
   void handle(const SDL_Event& e) {
+    watch_.look_at(e);
     if (e.type == SDL_QUIT) {
       throw pc::RunEnded(pc::RunEnded::Reason::PowerOff, "the window was closed");
     }
@@ -78,11 +90,13 @@ class WindowFrontend : public pc::Frontend {
   Down down_[2][128] = {};
   Screen& screen_;
   EventWait& events_;
+  X11Watch& watch_;
 };
 
 // What DOS does once the program has returned: the screen stays as it was
 // left, the cursor blinking, until a key goes down or the window closes.
-void after_return(Machine& m, Screen& screen, EventWait& events) {
+// Returns false when the window has gone meanwhile.
+bool after_return(Machine& m, Screen& screen, EventWait& events, X11Watch& watch) {
   const int64_t host_origin = Machine::host_ns() - m.machine_time(Machine::host_ns());
   pc::Frame frame = m.snapshot();
   for (;;) {
@@ -91,18 +105,17 @@ void after_return(Machine& m, Screen& screen, EventWait& events) {
     const int64_t next = host_origin + pc::frame_start_ns(frame.number + 1);
     SDL_Event e;
     while (events.next(next, e)) {
-      if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && !e.key.repeat)) return;
+      watch.look_at(e);
+      if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && !e.key.repeat)) return true;
       if (is_redraw(e)) screen.redraw();
     }
+    if (signals::termination() != 0) return true;
+    if (watch.gone()) return false;
   }
 }
 
-}  // namespace
-
-}  // namespace window
-
-int run_in_window(const std::function<void()>& program) {
-  window::Screen screen;
+int run(const std::function<void()>& program) {
+  Screen screen;
   std::string error;
   if (!screen.open(error)) {
     std::fprintf(stderr,
@@ -111,26 +124,51 @@ int run_in_window(const std::function<void()>& program) {
                  error.c_str());
     return 1;
   }
-  window::EventWait events(screen.sdl_window());
-  window::WindowFrontend frontend(screen, events);
+  X11Watch watch(screen.sdl_window());
+  EventWait events(screen.sdl_window());
+  WindowFrontend frontend(screen, events, watch);
   pc::BootOptions options;
   options.mode = pc::TimeMode::Real;
   options.frontend = &frontend;
   pc::Machine& machine = pc::Machine::boot(options);
-  pc::Machine::Result result{pc::Machine::Outcome::Fault, ""};
-  try {
-    result = machine.run(program);
-  } catch (const std::exception& e) {
-    result = {pc::Machine::Outcome::Fault, e.what()};
+  pc::Machine::Result result{pc::Machine::Outcome::PowerOff, ""};
+  if (signals::termination() == 0) {
+    try {
+      result = machine.run(program);
+    } catch (const std::exception& e) {
+      result = {pc::Machine::Outcome::Fault, e.what()};
+    }
+  }
+  bool gone = watch.gone();
+  if (result.outcome == pc::Machine::Outcome::Returned &&
+      !after_return(machine, screen, events, watch)) {
+    gone = true;
+  }
+  if (signals::termination() != 0) return 0;  // the caller dies of it
+  // The window went away under the show: as when the terminal does.
+  if (gone) {
+    std::fprintf(stderr, "vantrel3: the window has gone\n");
+    return 1;
   }
   switch (result.outcome) {
     case pc::Machine::Outcome::Returned:
-      window::after_return(machine, screen, events);
-      return 0;
-    case pc::Machine::Outcome::PowerOff:
+    case pc::Machine::Outcome::PowerOff:  // the window was closed
       return 0;
     default:
       std::fprintf(stderr, "vantrel3: %s\n", result.message.c_str());
       return pc::exit_status(result.outcome);
   }
+}
+
+}  // namespace
+
+}  // namespace window
+
+int run_in_window(const std::function<void()>& program) {
+  // Our own handlers, not SDL's (which make the signal a closed window).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  window::signals::install();
+  const int status = window::run(program);  // the window is closed by now
+  if (const int sig = window::signals::termination()) window::signals::die_of(sig);
+  return status;
 }

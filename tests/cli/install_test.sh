@@ -2,7 +2,7 @@
 # Installs this build tree under a fresh prefix: the program and its manual
 # page land where a shell and man look for them, and nothing else does.
 set -euo pipefail
-build=$1 version=$2 work=$3
+build=$1 version=$2 work=$3 dos_program=${4:-none}
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 rm -rf "$work"
@@ -11,7 +11,12 @@ cmake --install "$build" --prefix "$prefix" >"$work.log" 2>&1 || { cat "$work.lo
 rm -f "$work.log"
 files=$(cd "$prefix" && find . ! -type d | sort)
 expected=$'./bin/vantrel3\n./share/man/man1/vantrel3.1.gz'
+[ "$dos_program" = none ] || expected+=$'\n./share/vantrel3/VANTREL3.COM'
 [ "$files" = "$expected" ] || fail "installed: $files"
+if [ "$dos_program" != none ]; then
+  cmp -s "$prefix/share/vantrel3/VANTREL3.COM" "$dos_program" ||
+    fail "share/vantrel3/VANTREL3.COM is not the build's"
+fi
 [ -x "$prefix/bin/vantrel3" ] || fail "bin/vantrel3 is not executable"
 [ "$(PATH=$prefix/bin:$PATH vantrel3 --version)" = "vantrel3 $version" ] || fail "--version"
 page=$(man -M "$prefix/share/man" -w vantrel3) || fail "man does not find vantrel3 under $prefix"
@@ -19,4 +24,4 @@ page=$(man -M "$prefix/share/man" -w vantrel3) || fail "man does not find vantre
 MANWIDTH=80 man -M "$prefix/share/man" vantrel3 2>/dev/null | grep -q '^EXIT STATUS' ||
   fail "man does not show the page"
 rm -rf "$work"
-echo "installed under a prefix: bin/vantrel3 and share/man/man1/vantrel3.1.gz"
+echo "installed under a prefix: $(tr '\n' ' ' <<<"$expected")"

@@ -2,7 +2,7 @@
 # Makes the Debian package from this build tree and checks it the way a person
 # installing it would see it: its fields, its files, and the program unpacked.
 set -euo pipefail
-build=$1 source=$2 version=$3 work=$4
+build=$1 source=$2 version=$3 work=$4 dos_program=${5:-none}
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 rm -rf "$work"
@@ -46,7 +46,12 @@ done
 # Its files, and nothing else.
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort)
 expected=$'./usr/bin/vantrel3\n./usr/share/man/man1/vantrel3.1.gz'
+[ "$dos_program" = none ] || expected+=$'\n./usr/share/vantrel3/VANTREL3.COM'
 [ "$files" = "$expected" ] || fail "files: $files"
+if [ "$dos_program" != none ]; then
+  cmp -s "$work/root/usr/share/vantrel3/VANTREL3.COM" "$dos_program" ||
+    fail "the packaged VANTREL3.COM is not the build's"
+fi
 zcat "$work/root/usr/share/man/man1/vantrel3.1.gz" | cmp -s - "$source/doc/vantrel3.1" ||
   fail "the packaged manual page is not doc/vantrel3.1"
 

@@ -99,6 +99,78 @@ TEST(ImageStore, DocumentOneLeavesColumnEightyBlank) {
   }
 }
 
+// Column 80 is the screen's last: art that reaches it looks cut off there.
+TEST(ImageStore, FooterAndHeadingsLeaveColumnEightyBlank) {
+  const struct {
+    const char* name;
+    ScreenImage image;
+    int rows;
+  } kBlocks[] = {{"footer", footer_image, FOOTER_ROWS},
+                 {"editorial heading", document_2, 9},
+                 {"interview heading", document_3, 9}};
+  for (const auto& block : kBlocks) {
+    for (int row = 1; row <= block.rows; ++row) {
+      EXPECT_TRUE(is_blank(at(block.image, row, 80))) << block.name << " row " << row;
+    }
+  }
+}
+
+// The footer's rules (dashes, lines, bullets and their block ornaments, left
+// of the logo) are red throughout.
+TEST(ImageStore, FooterRulesAreRed) {
+  constexpr int LOGO_COLUMN = 58;
+  for (int row : {1, 4}) {
+    int rule_cells = 0;
+    for (int column = 1; column < LOGO_COLUMN; ++column) {
+      const Cell& cell = at(footer_image, row, column);
+      const int c = cell.character;
+      if (!(c == '-' || c == 0xC4 || c == 0xF9 || c == 0xFA || (c >= 0xDB && c <= 0xDF))) continue;
+      ++rule_cells;
+      EXPECT_EQ(cell.attribute, 0x04) << "row " << row << " column " << column;
+    }
+    EXPECT_GT(rule_cells, 40) << "row " << row;
+  }
+}
+
+// The title's letters are lit from above: down every column of the logo, each
+// cell on the red body is no brighter than the one above it. Brightness is
+// the share of the cell the glyph covers, in the default VGA colours.
+double brightness(const Cell& cell) {
+  // 0.299 R + 0.587 G + 0.114 B of the 16 text colours, 0-255.
+  static const double kLuma[16] = {0,  19.4,  99.8,  119.2, 50.8,  70.2,  100.7, 170,
+                                   85, 104.4, 184.8, 204.2, 135.8, 155.2, 235.6, 255};
+  const int c = cell.character;
+  const double cover = c == ' '    ? 0
+                       : c == 0xB0 ? 0.25
+                       : c == 0xB1 ? 0.5
+                       : c == 0xB2 ? 0.75
+                       : c == 0xDB ? 1
+                                   : 0.5;  // the half blocks
+  return cover * kLuma[cell.attribute & 0x0F] + (1 - cover) * kLuma[(cell.attribute >> 4) & 7];
+}
+
+TEST(ImageStore, TitleLettersDarkenFromTopToBottom) {
+  const struct { int first, last; } kBands[] = {{2, 11}, {13, 19}};  // "vantrel", then "#3"
+  int body_cells = 0;
+  for (const auto& band : kBands) {
+    for (int column = 1; column <= 80; ++column) {
+      double above = 1e9;
+      int above_row = 0;
+      for (int row = band.first; row <= band.last; ++row) {
+        const Cell& cell = at(title_image, row, column);
+        if ((cell.attribute & 0x70) != 0x40) continue;  // not on the red body
+        ++body_cells;
+        const double b = brightness(cell);
+        EXPECT_LE(b, above) << "column " << column << ": row " << row << " is brighter than row "
+                            << above_row;
+        above = b;
+        above_row = row;
+      }
+    }
+  }
+  EXPECT_GT(body_cells, 300);
+}
+
 TEST(ImageStore, EditorialStaysInsideItsMargins) {
   for (int column = 1; column <= 80; ++column) {
     EXPECT_TRUE(is_blank(at(document_2, 10, column))) << "row 10 column " << column;

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "frontends/raster/png.h"
+#include "images/screen_image.h"
 #include "tests/window/x_close.h"
 
 namespace {
@@ -34,6 +39,8 @@ class Child {
         const std::string& stderr_path = "/dev/null") {
     pid_ = fork();
     if (pid_ != 0) return;
+    // Gone with the test, however it ends.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (display.empty()) {
       unsetenv("DISPLAY");
       unsetenv("WAYLAND_DISPLAY");
@@ -59,7 +66,10 @@ class Child {
       waitpid(pid_, nullptr, 0);
     }
   }
-  // The exit status, or -1 if it is still running after `seconds`.
+  pid_t pid() const { return pid_; }
+  void signal(int sig) const { kill(pid_, sig); }
+  // The exit status (128 + N for signal N), or -1 if it is still running
+  // after `seconds`.
   int wait_exit(double seconds) {
     const auto end = Clock::now() + std::chrono::duration<double>(seconds);
     while (status_ < 0) {
@@ -110,14 +120,58 @@ std::string temp(const std::string& name) {
   return testing::TempDir() + "vantrel_window_" + std::to_string(getpid()) + "_" + name;
 }
 
-// Runs a shell command on the display; its standard output, or "" when it fails.
-std::string on_display(const std::string& display, const std::string& command) {
-  std::string out;
-  FILE* p = popen(("DISPLAY=" + display + " " + command + " 2>/dev/null").c_str(), "r");
-  if (!p) return out;
-  char buffer[256];
-  while (fgets(buffer, sizeof buffer, p)) out += buffer;
-  return pclose(p) == 0 ? out : "";
+// Runs a shell command on the display, for at most `seconds`: its standard
+// output, or "" when it fails. A command that hangs is killed and named.
+std::string on_display(const std::string& display, const std::string& command,
+                       double seconds = 10) {
+  int out[2];
+  if (pipe(out) != 0) return "";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    setpgid(0, 0);
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    setenv("DISPLAY", display.c_str(), 1);
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  bool hung = false;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+    if (left.count() <= 0) {
+      hung = true;
+      break;
+    }
+    pollfd p{out[0], POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+    char buffer[256];
+    const ssize_t n = read(out[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  close(out[0]);
+  if (hung) kill(-pid, SIGKILL);
+  int status = 0;
+  // Output closed: the command is over or about to be; bounded all the same.
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (Clock::now() > end + std::chrono::seconds(2)) {
+      kill(-pid, SIGKILL);
+      hung = true;
+    }
+    sleep_s(0.005);
+  }
+  if (hung) {
+    ADD_FAILURE() << "`" << command << "` hung for " << seconds << " s";
+    return "";
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "";
 }
 
 std::string read_all(const std::string& path) {
@@ -132,14 +186,17 @@ struct Window {
   int width = 0, height = 0;
 };
 
-Window find_window(const std::string& display) {
+// The show's own window: the one its process made, by _NET_WM_PID.
+Window find_window(const std::string& display, pid_t pid) {
   Window w;
   const auto end = Clock::now() + std::chrono::seconds(15);
   while (w.id.empty() && Clock::now() < end) {
-    std::istringstream ids(on_display(display, "xdotool search --name '^vantrel#3$'"));
+    std::istringstream ids(on_display(display, "xdotool search --onlyvisible --pid " +
+                                                   std::to_string(pid) + " --name '^vantrel#3$'"));
     ids >> w.id;
     if (w.id.empty()) sleep_s(0.1);
   }
+  if (w.id.empty()) return w;
   std::istringstream shell(on_display(display, "xdotool getwindowgeometry --shell " + w.id));
   for (std::string line; std::getline(shell, line);) {
     if (line.rfind("WIDTH=", 0) == 0) w.width = std::stoi(line.substr(6));
@@ -156,7 +213,7 @@ raster::Picture expected(const Window& w, const std::string& keys, long frame) {
   const std::string command = std::string(VANTREL3_BINARY) + " --headless --keys '" + keys +
                               "' --frame " + std::to_string(frame) + " --png " + path +
                               " --scale " + std::to_string(factor) + " --aspect 2>/dev/null";
-  const int status = std::system(command.c_str());
+  const int status = std::system(("timeout -k 1 20 " + command).c_str());
   raster::Picture picture, out{w.width, w.height, std::vector<uint32_t>(w.width * w.height)};
   std::string error;
   if (!WIFEXITED(status) || WEXITSTATUS(status) > 3 || !raster::read_png(path, picture, error)) {
@@ -211,7 +268,7 @@ TEST(Window, RunsTheShowToTheEndScreenWithItsBlinkingCursor) {
   const std::string d = server.name();
   const std::string err = temp("stderr.txt");
   Child show({VANTREL3_BINARY, "--window"}, d, err);
-  const Window w = find_window(d);
+  const Window w = find_window(d, show.pid());
   ASSERT_FALSE(w.id.empty()) << "no window came up; stderr: " << read_all(err);
   ASSERT_GE(w.width, 720);
   ASSERT_GE(w.height, 540);
@@ -250,10 +307,11 @@ TEST(Window, ClosingItEndsTheRunAtOnce) {
   ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
   const std::string err = temp("stderr_close.txt");
   Child show({VANTREL3_BINARY, "--window"}, server.name(), err);
-  const Window w = find_window(server.name());
+  const Window w = find_window(server.name(), show.pid());
   ASSERT_FALSE(w.id.empty()) << "no window came up; stderr: " << read_all(err);
   sleep_s(1.0);  // at the title, waiting for a key
-  ASSERT_TRUE(close_window(server.name(), std::stoul(w.id)));
+  std::string why;
+  ASSERT_TRUE(close_window(server.name(), std::stoul(w.id), 5, why)) << why;
   EXPECT_EQ(show.wait_exit(1.0), 0);
   EXPECT_EQ(read_all(err), "");
 }
@@ -265,6 +323,200 @@ TEST(Window, WithoutADisplayItSaysSoAndFails) {
   EXPECT_NE(status, 0);
   EXPECT_NE(status, -1);
   EXPECT_NE(read_all(err).find("cannot open a window"), std::string::npos) << read_all(err);
+}
+
+struct EndCase {
+  const char* name;
+  const char* how;  // a signal's name, or "destroy" for xdotool windowclose
+  int status;
+  const char* stderr_text;
+};
+void PrintTo(const EndCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class WindowEnd : public testing::TestWithParam<EndCase> {};
+
+// As the terminal does: a signal closes the window and the process dies of
+// it; a window destroyed under the show is one clear line and status 1.
+TEST_P(WindowEnd, EndsAsTheTerminalDoes) {
+  const EndCase& c = GetParam();
+  XServer server;
+  ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
+  const std::string err = temp(std::string("stderr_end_") + c.name + ".txt");
+  Child show({VANTREL3_BINARY, "--window"}, server.name(), err);
+  const Window w = find_window(server.name(), show.pid());
+  ASSERT_FALSE(w.id.empty()) << "no window came up; stderr: " << read_all(err);
+  sleep_s(0.5);
+  const std::string how = c.how;
+  if (how == "destroy") {
+    on_display(server.name(), "xdotool windowclose " + w.id);
+  } else {
+    show.signal(how == "TERM" ? SIGTERM : how == "INT" ? SIGINT : SIGHUP);
+  }
+  EXPECT_EQ(show.wait_exit(3.0), c.status);
+  EXPECT_EQ(read_all(err), c.stderr_text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, WindowEnd,
+                         testing::Values(EndCase{"sigterm", "TERM", 128 + SIGTERM, ""},
+                                         EndCase{"sigint", "INT", 128 + SIGINT, ""},
+                                         EndCase{"sighup", "HUP", 128 + SIGHUP, ""},
+                                         EndCase{"destroyed", "destroy", 1,
+                                                 "vantrel3: the window has gone\n"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// What the window's own record says it showed: per frame, its number and
+// where in a document its text rows 1-20 are.
+struct Shown {
+  long frame;
+  long long host_ns;
+  int top;  // the document row (0-based) on screen row 1; -1 for none
+};
+
+uint32_t row_fingerprint(const Cell* cells) {
+  uint32_t h = 2166136261u;  // FNV-1a over character, attribute of 80 cells
+  for (int i = 0; i < IMAGE_COLUMNS; ++i) {
+    h = (h ^ cells[i].character) * 16777619u;
+    h = (h ^ cells[i].attribute) * 16777619u;
+  }
+  return h;
+}
+
+std::vector<Shown> read_presents(const std::string& path, ScreenImage document, int rows) {
+  std::vector<uint32_t> doc(static_cast<size_t>(rows));
+  for (int r = 0; r < rows; ++r) doc[r] = row_fingerprint(document + r * IMAGE_COLUMNS);
+  std::vector<Shown> shown;
+  std::istringstream in(read_all(path));
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    Shown s{};
+    std::vector<uint32_t> screen;
+    if (!(words >> s.frame >> s.host_ns)) continue;
+    for (std::string h; words >> h;)
+      screen.push_back(static_cast<uint32_t>(std::stoul(h, nullptr, 16)));
+    if (screen.size() != 25) continue;  // a line still being written
+    s.top = -1;
+    for (int top = 0; top + 20 <= rows && s.top < 0; ++top) {
+      if (std::equal(screen.begin(), screen.begin() + 20, doc.begin() + top)) s.top = top;
+    }
+    shown.push_back(s);
+  }
+  return shown;
+}
+
+// The record from entry `from` on, as runs of frames: "frame-frame:top".
+std::string describe(const std::vector<Shown>& shown, size_t from) {
+  std::string out;
+  for (size_t i = from; i < shown.size(); ++i) {
+    size_t j = i;
+    while (j + 1 < shown.size() && shown[j + 1].frame == shown[j].frame + 1 &&
+           shown[j + 1].top ==
+               shown[j].top + (shown[i + 1 < shown.size() ? i + 1 : i].top - shown[i].top)) {
+      ++j;
+    }
+    out += " " + std::to_string(shown[i].frame) + "-" + std::to_string(shown[j].frame) + ":" +
+           std::to_string(shown[i].top) + ".." + std::to_string(shown[j].top);
+    i = j;
+  }
+  return out;
+}
+
+// The document row on top now, once the window has shown it for `settle` s.
+int settled_top(const std::string& log, ScreenImage document, int rows, double seconds) {
+  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    const std::vector<Shown> shown = read_presents(log, document, rows);
+    // Quiet for 0.3 s: the last picture is older than that.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long now_ns = now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+    if (!shown.empty() && now_ns - shown.back().host_ns > 300'000'000 && shown.back().top >= 0) {
+      return shown.back().top;
+    }
+    if (Clock::now() > end) return -1;
+    sleep_s(0.05);
+  }
+}
+
+struct KeyCase {
+  const char* what;
+  const char* key;
+  int ms;
+  int at_least, at_most;  // rows moved
+};
+
+// Real key events, timed by xdotool itself, on the focused window: a tap
+// ends where the key came up, a hold scrolls one row a frame throughout.
+TEST(Window, KeysMoveAsLongAsTheyAreHeld) {
+  XServer server;
+  ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
+  const std::string d = server.name();
+  const std::string err = temp("stderr_keys.txt"), log = temp("presents_keys.txt");
+  setenv("VANTREL_PRESENT_LOG", log.c_str(), 1);
+  Child show({VANTREL3_BINARY, "--window"}, d, err);
+  unsetenv("VANTREL_PRESENT_LOG");
+  const Window w = find_window(d, show.pid());
+  ASSERT_FALSE(w.id.empty()) << "no window came up; stderr: " << read_all(err);
+  on_display(d, "xdotool windowfocus --sync " + w.id);
+  sleep_s(3.0);  // the title has faded in
+  on_display(d, "xdotool key Return");
+  ASSERT_EQ(settled_top(log, document_1, DOCUMENT_1_ROWS, 10), 0) << "document 1 never showed";
+
+  // A key held over n retraces moves n + 1 rows (the show scrolls at the
+  // press, then at each retrace while the key is down: headless, `hold Down
+  // N` moves N + 1); t ms span ceil(t * 70.086 / 1000) retraces or one fewer.
+  const auto rows_for = [](int ms) { return static_cast<int>(std::ceil(ms * 70.086 / 1000)); };
+  const auto press = [&](const KeyCase& c) {
+    on_display(d, std::string("xdotool keydown ") + c.key + " sleep " +
+                      std::to_string(c.ms / 1000.0) + " keyup " + c.key);
+  };
+  int top = 0;
+  for (const KeyCase& c : {KeyCase{"tap of 30 ms", "Down", 30, rows_for(30), rows_for(30) + 2},
+                           KeyCase{"tap of 100 ms", "Down", 100, rows_for(100), rows_for(100) + 2},
+                           KeyCase{"tap of 300 ms", "Down", 300, rows_for(300), rows_for(300) + 2},
+                           KeyCase{"PgDn shorter than the page", "Next", 150, 20, 20}}) {
+    press(c);
+    const int now = settled_top(log, document_1, DOCUMENT_1_ROWS, 5);
+    std::printf("%s: %d rows\n", c.what, now - top);
+    EXPECT_GE(now - top, c.at_least) << c.what;
+    EXPECT_LE(now - top, c.at_most) << c.what;
+    top = now;
+  }
+
+  // Holds, in the longest document (134 rows: 114 from top to bottom).
+  on_display(d, "xdotool key Escape");
+  ASSERT_EQ(settled_top(log, document_2, DOCUMENT_2_ROWS, 10), 0) << "document 2 never showed";
+  on_display(d, "xdotool key Escape");
+  ASSERT_EQ(settled_top(log, document_3, DOCUMENT_3_ROWS, 10), 0) << "document 3 never showed";
+  for (const int ms : {1000, 2000}) {
+    const size_t before = read_presents(log, document_3, DOCUMENT_3_ROWS).size();
+    press(KeyCase{"hold", "Down", ms, 0, 0});
+    const int moved = settled_top(log, document_3, DOCUMENT_3_ROWS, 5);
+    std::printf("hold of %d ms: %d rows\n", ms, moved);
+    const int bottom = DOCUMENT_3_ROWS - 20;
+    const int wanted = std::min(rows_for(ms), bottom);
+    EXPECT_GE(moved, wanted - 3) << "hold of " << ms << " ms";
+    EXPECT_LE(moved, wanted + 3) << "hold of " << ms << " ms";
+    // One row a frame, no frame passed over, all the way.
+    const std::vector<Shown> shown = read_presents(log, document_3, DOCUMENT_3_ROWS);
+    int steps = 0, stutters = 0;
+    for (size_t i = before + 1; i < shown.size(); ++i) {
+      if (shown[i].top <= 0 || shown[i - 1].top < 0 || shown[i].top == shown[i - 1].top) continue;
+      ++steps;
+      if (shown[i].top - shown[i - 1].top != 1 || shown[i].frame != shown[i - 1].frame + 1) {
+        ++stutters;
+      }
+    }
+    EXPECT_EQ(stutters, 0) << "hold of " << ms << " ms: " << steps << " steps;"
+                           << describe(shown, before);
+    on_display(d, "xdotool key Home");
+    ASSERT_EQ(settled_top(log, document_3, DOCUMENT_3_ROWS, 5), 0)
+        << describe(read_presents(log, document_3, DOCUMENT_3_ROWS), before);
+  }
+  show.signal(SIGTERM);
+  EXPECT_EQ(show.wait_exit(3.0), 128 + SIGTERM);
+  EXPECT_EQ(read_all(err), "");
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The cost of waiting at the title, on one X server of its own (Xvfb): CPU
+# time over 20 s of DOSBox running VANTREL3.COM (the emulator's own settings
+# but for the keyboard mapping, and with the cycles given), then of the
+# stand-in in a window.
+# Usage: tests/bench/dos/wait-figures.sh [VANTREL3.COM [vantrel3 [CYCLES]]]
+set -euo pipefail
+com=${1:-build/dos/VANTREL3.COM}
+binary=${2:-build/app/vantrel3}
+cycles=${3:-auto}
+work=$(mktemp -d)
+pids=()
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(cat "$work/display")
+for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+measure() {  # PID WHAT
+  local before after
+  before=$(ticks "$1")
+  sleep 20
+  after=$(ticks "$1")
+  echo "$2, CPU at the title over 20 s: $(awk -v t=$((after - before)) \
+    -v hz="$(getconf CLK_TCK)" 'BEGIN {printf "%.2f s (%.1f%% of one core)", t / hz, t / hz * 5}')"
+}
+
+mkdir "$work/c"
+cp "$com" "$work/c/VANTREL3.COM"
+printf '[sdl]\nusescancodes=false\n[cpu]\ncycles=%s\n[mixer]\nnosound=true\n[autoexec]\nmount c "%s"\nc:\n' \
+  "$cycles" "$work/c" >"$work/dosbox.conf"
+SDL_AUDIODRIVER=dummy dosbox -conf "$work/dosbox.conf" -noconsole >/dev/null 2>&1 &
+dosbox=$!
+pids+=($dosbox)
+window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$dosbox" | head -1)
+xdotool mousemove --window "$window" 100 100
+sleep 2
+# Typed at the prompt, so that the key port holds the release of Enter.
+xdotool type --delay 80 VANTREL3
+xdotool key Return
+sleep 3
+measure "$dosbox" "DOSBox (cycles=$cycles) running VANTREL3.COM"
+# SHOT=FILE: a picture of the screen at the end of the wait, to see the title.
+[ -n "${SHOT:-}" ] && import -window root "$SHOT"
+kill "$dosbox"
+
+"$binary" --window 2>/dev/null &
+show=$!
+pids+=($show)
+sleep 3
+measure "$show" "the stand-in in a window"

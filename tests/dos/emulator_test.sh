@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# VANTREL3.COM in a DOS emulator (DOSBox) on an X server of its own (Xvfb):
+# VTCHECK.COM runs the show and announces every rest with a file RESTn on the
+# mounted drive; xdotool types the next key (down, then up) into the emulator's
+# window; at the end rest_compare checks VTCHECK.DAT against the stand-in.
+# Every wait is bounded; DOSBox and Xvfb are ended on every way out.
+# Usage: emulator_test.sh VANTREL3.COM VTCHECK.COM rest_compare
+set -euo pipefail
+program=$1 checker=$2 compare=$3
+
+work=$(mktemp -d)
+xvfb='' dosbox='' spare_xvfb=''
+cleanup() {
+  for pid in $dosbox $xvfb $spare_xvfb; do kill "$pid" 2>/dev/null || true; done
+  for pid in $dosbox $xvfb $spare_xvfb; do
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null || true
+  done
+  [ -n "${KEEP_WORK:-}" ] && cp -r "$work" "$KEEP_WORK"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "emulator check: $*"
+  [ -s "$work/dosbox.log" ] && sed 's/^/  dosbox: /' "$work/dosbox.log" | tail -20
+  exit 1
+}
+
+# wait_for SECONDS TEST...: until the test holds, at most SECONDS, and never
+# past the whole check's deadline (well inside CTest's time-out, so that the
+# clean-up always runs).
+deadline=$((SECONDS + 100))
+wait_for() {
+  local tenths=$(($1 * 10))
+  shift
+  for _ in $(seq "$tenths"); do
+    "$@" && return 0
+    [ -n "$dosbox" ] && ! kill -0 "$dosbox" 2>/dev/null && return 1
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+mkdir "$work/c"
+cp "$program" "$work/c/VANTREL3.COM"
+cp "$checker" "$work/c/VTCHECK.COM"
+cat >"$work/dosbox.conf" <<CONF
+[sdl]
+usescancodes=false
+[dosbox]
+memsize=4
+[cpu]
+core=normal
+cycles=fixed 20000
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+[autoexec]
+mount c "$work/c"
+c:
+VTCHECK.COM
+exit
+CONF
+
+# start_emulator: Xvfb, then DOSBox on it, until VTCHECK.COM is ready. Where
+# another X server outside this file system answers for the same display
+# number (:0 here, at times), DOSBox cannot open it though xdotool reaches
+# one; then both start again on the next number, the first server keeping its
+# own until the end, three times at most.
+start_emulator() {
+  local attempt
+  for attempt in 1 2 3; do
+    rm -f "$work/display"
+    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+    xvfb=$!
+    wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
+    export DISPLAY=:$(cat "$work/display")
+    wait_for 10 eval 'xdotool getmouselocation >/dev/null 2>&1' || fail "no connection to Xvfb"
+    SDL_AUDIODRIVER=dummy dosbox -conf "$work/dosbox.conf" -noconsole >"$work/dosbox.log" 2>&1 &
+    dosbox=$!
+    wait_for 30 test -e "$work/c/READY" && return 0
+    kill -0 "$dosbox" 2>/dev/null && fail "VTCHECK.COM did not start"
+    grep -q "Couldn't open X11 display" "$work/dosbox.log" || fail "DOSBox ended at once"
+    echo "DOSBox could not open $DISPLAY (attempt $attempt)"
+    spare_xvfb="$spare_xvfb $xvfb"
+    dosbox='' xvfb=''
+  done
+  fail "DOSBox could not open a display"
+}
+
+start_emulator
+window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$dosbox" | head -1) ||
+  fail "no DOSBox window"
+# Keys go to the window under the pointer; there is no window manager.
+xdotool mousemove --window "$window" 100 100
+
+type_key() {
+  [ $SECONDS -lt $deadline ] || fail "out of time before $1"
+  timeout 10 xdotool keydown "$1" sleep 0.05 keyup "$1" || fail "xdotool could not type $1"
+}
+
+type_key Return  # the key that starts the show, as typing its name would
+n=0
+for key in $("$compare" --keys); do
+  n=$((n + 1))
+  wait_for 40 test -e "$work/c/REST$n" || fail "no rest $n before $key"
+  type_key "$key"
+done
+wait_for 40 test -e "$work/c/VTCHECK.DAT" || fail "no VTCHECK.DAT after the show"
+wait_for 20 eval '! kill -0 $dosbox 2>/dev/null' || fail "DOSBox did not quit"
+"$compare" "$work/c/VTCHECK.DAT"
