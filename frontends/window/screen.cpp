@@ -113,7 +113,7 @@ Screen::Rows Screen::changed_rows(const pc::Frame& f) const {
   const pc::Frame& s = frame_;
   Rows rows;
   if (!have_frame_ || f.colors != s.colors || f.blink_enabled != s.blink_enabled ||
-      (has_blinking_cells(f) && raster::blink_lit(f.number) != raster::blink_lit(s.number))) {
+      (has_blinking_cells(f) && pc::blink_lit(f.number) != pc::blink_lit(s.number))) {
     return rows.set();
   }
   constexpr int kRowBytes = pc::SCREEN_COLUMNS * 2;
