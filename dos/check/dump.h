@@ -10,6 +10,8 @@ namespace vtcheck {
 constexpr int TEXT_BYTES = 80 * 25 * 2;
 constexpr int DAC_REGISTERS = 64;  // every text colour's register is below 40h
 constexpr int MAX_RESTS = 9;
+constexpr uint16_t KEY_BUFFER = 0x1E;  // 0040:001E-003D, 16 words, as a ring
+constexpr int KEY_BUFFER_WORDS = 16;
 
 struct [[gnu::packed]] State {
   uint8_t text[TEXT_BYTES];        // B800:0000, character and attribute per cell
@@ -20,7 +22,12 @@ struct [[gnu::packed]] State {
   uint16_t buffer_tail;            // 0040:001C
   uint16_t vector9_offset;
   uint16_t vector9_segment;
-  uint32_t ticks;  // 0040:006C, the BIOS clock
+  uint32_t ticks;   // 0040:006C, the BIOS clock
+  uint8_t status1;  // 0040:0017, shifts and locks
+  uint8_t status2;  // 0040:0018
+  // The keystroke buffer's words: emptied by moving the head, it keeps what
+  // the BIOS stored last.
+  uint16_t key_buffer[KEY_BUFFER_WORDS];
 };
 
 struct [[gnu::packed]] Dump {

@@ -5,7 +5,7 @@
 // types the keys knows when the next one is due. Started from the DOS prompt,
 // it first waits for a key, which leaves its release in the keyboard port as
 // a typed command does, and gives the cell under the cursor an attribute of
-// its own.
+// its own and the keyboard two locks.
 #include "dos/check/dump.h"
 #include "platform/console.h"
 #include "platform/hardware.h"
@@ -16,6 +16,7 @@ constexpr uint16_t BIOS_CLOCK = 0x6C;
 constexpr uint8_t TIMER_VECTOR = 0x08;
 constexpr int REST_TICKS = 18;
 constexpr uint8_t START_ATTRIBUTE = 0x9E;  // blinking yellow on blue
+constexpr uint8_t START_LOCKS = 0x50;
 
 vtcheck::Dump dump;
 uint8_t text_seen[vtcheck::TEXT_BYTES];
@@ -88,6 +89,12 @@ void record(vtcheck::State& s) {
   s.vector9_segment = v.segment;
   s.ticks = peek_word(BIOS_DATA_SEGMENT, BIOS_CLOCK) |
             uint32_t{peek_word(BIOS_DATA_SEGMENT, BIOS_CLOCK + 2)} << 16;
+  s.status1 = peek_byte(BIOS_DATA_SEGMENT, 0x17);
+  s.status2 = peek_byte(BIOS_DATA_SEGMENT, 0x18);
+  for (int i = 0; i < vtcheck::KEY_BUFFER_WORDS; ++i) {
+    s.key_buffer[i] =
+        peek_word(BIOS_DATA_SEGMENT, static_cast<uint16_t>(vtcheck::KEY_BUFFER + i * 2));
+  }
 }
 
 // Text memory as it was at the last look.
@@ -157,6 +164,8 @@ int program_entry() {
   const uint16_t cursor = peek_word(BIOS_DATA_SEGMENT, 0x50);
   poke_byte(TEXT_SEGMENT, static_cast<uint16_t>(((cursor >> 8) * 80 + (cursor & 0xFF)) * 2 + 1),
             START_ATTRIBUTE);
+  // Caps Lock and Scroll Lock on: the show does not give them back.
+  poke_byte(BIOS_DATA_SEGMENT, 0x17, START_LOCKS);
   record(dump.before);
 
   old_timer_vector = get_vector(TIMER_VECTOR);

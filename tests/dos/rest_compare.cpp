@@ -13,25 +13,30 @@
 
 #include "dos/check/dump.h"
 #include "frontends/headless/headless.h"
+#include "pc/machine.h"
 #include "show/show.h"
 
 namespace {
 
 struct Step {
-  const char* xdotool_key;
-  const char* script_key;
-  const char* rest;  // what is on the screen when the key is typed
+  const char* xdotool_keys;  // as xdotool keydown and keyup take them
+  const char* script;        // the same on the stand-in
+  const char* rest;          // what is on the screen when the keys are typed
+  uint16_t stored;           // the keystroke the BIOS stores for them
 };
 
+// The last keys come with Ctrl held: the hook hides it from the BIOS, which
+// stores a plain Enter (1C0Dh, not Ctrl+Enter's 1C0Ah).
 constexpr Step STEPS[] = {
-    {"Return", "Enter", "the title after its fade-in"},
-    {"Next", "PgDn", "document 1 on its first page after the rewind"},
-    {"Escape", "Esc", "document 1 after PgDn"},
-    {"End", "End", "document 2 on its first page"},
-    {"Home", "Home", "document 2 after End"},
-    {"Escape", "Esc", "document 2 after Home"},
-    {"End", "End", "document 3 on its first page"},
-    {"Escape", "Esc", "document 3 after End (a full bar)"},
+    {"Return", "tap Enter", "the title after its fade-in", 0x1C0D},
+    {"Next", "tap PgDn", "document 1 on its first page after the rewind", 0x51E0},
+    {"Escape", "tap Esc", "document 1 after PgDn", 0x011B},
+    {"End", "tap End", "document 2 on its first page", 0x4FE0},
+    {"Home", "tap Home", "document 2 after End", 0x47E0},
+    {"Escape", "tap Esc", "document 2 after Home", 0x011B},
+    {"End", "tap End", "document 3 on its first page", 0x4FE0},
+    {"ctrl+Return", "press LCtrl wait 2 tap Enter wait 2 release LCtrl",
+     "document 3 after End (a full bar)", 0x1C0D},
 };
 constexpr int STEP_COUNT = static_cast<int>(std::size(STEPS));
 static_assert(STEP_COUNT <= vtcheck::MAX_RESTS);
@@ -132,7 +137,7 @@ const pc::Frame* frame_number(const std::vector<pc::Frame>& frames, int64_t n) {
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--keys") == 0) {
-    for (const Step& s : STEPS) std::printf("%s\n", s.xdotool_key);
+    for (const Step& s : STEPS) std::printf("%s\n", s.xdotool_keys);
     return 0;
   }
   if (argc != 2) {
@@ -164,7 +169,7 @@ int main(int argc, char** argv) {
   // The same keys on the stand-in, from the screen and cursor the show found.
   std::string script;
   for (int k = 0; k < STEP_COUNT; ++k) {
-    script += "at " + std::to_string((k + 1) * STEP_FRAMES) + " tap " + STEPS[k].script_key + "\n";
+    script += "at " + std::to_string((k + 1) * STEP_FRAMES) + " " + STEPS[k].script + "\n";
   }
   std::vector<pc::ScriptAction> actions;
   std::string error;
@@ -243,9 +248,43 @@ int main(int argc, char** argv) {
                                    std::to_string((d.after.buffer_tail - d.after.buffer_head) / 2) +
                                    " keys");
   }
-  // The BIOS handler that the hook passes every key on to stored them.
-  if (d.after.buffer_tail == d.before.buffer_tail) {
-    report("after the return", "no keystroke reached the BIOS keystroke buffer");
+  // What the BIOS handler that the hook passes every key on to stored, in
+  // the order typed; the hook emptied the buffer by its pointers only.
+  const int stored = (d.after.buffer_tail - d.before.buffer_tail + 32) % 32 / 2;
+  if (stored != STEP_COUNT) {
+    report("after the return", "the BIOS stored " + std::to_string(stored) + " keystrokes, not " +
+                                   std::to_string(STEP_COUNT));
+  } else {
+    const uint8_t* standin_bda = pc::Machine::get().memory() + 0x400;
+    const int standin_tail = standin_bda[0x1C] | standin_bda[0x1D] << 8;
+    for (int k = 0; k < STEP_COUNT; ++k) {
+      const auto slot = [&](int tail) {
+        return ((tail - vtcheck::KEY_BUFFER) / 2 - STEP_COUNT + k + 16) % 16;
+      };
+      const uint16_t dos_word = d.after.key_buffer[slot(d.after.buffer_tail)];
+      const int at = vtcheck::KEY_BUFFER + slot(standin_tail) * 2;
+      const uint16_t standin_word =
+          static_cast<uint16_t>(standin_bda[at] | standin_bda[at + 1] << 8);
+      if (dos_word != STEPS[k].stored || standin_word != STEPS[k].stored) {
+        report("after the return", std::string("the BIOS stored ") + hex(dos_word, 4) +
+                                       " on DOS and " + hex(standin_word, 4) +
+                                       " on the stand-in for " + STEPS[k].xdotool_keys + ", not " +
+                                       hex(STEPS[k].stored, 4));
+      }
+    }
+  }
+  // The locks on at start (VTCHECK.COM's Caps Lock and Scroll Lock) are
+  // gone: the hook cleared them, and nothing gives them back.
+  if (d.before.status1 != 0x50 || (d.after.status1 & 0x50) != 0) {
+    report("after the return", "keyboard status " + hex(d.before.status1, 2) + " at start and " +
+                                   hex(d.after.status1, 2) + " after the show");
+  }
+  const uint8_t standin_status1 = pc::Machine::get().memory()[0x417];
+  if (d.after.status1 != standin_status1 || d.after.status2 != pc::Machine::get().memory()[0x418]) {
+    report("after the return", "keyboard status " + hex(d.after.status1, 2) + " " +
+                                   hex(d.after.status2, 2) + " on DOS, " + hex(standin_status1, 2) +
+                                   " " + hex(pc::Machine::get().memory()[0x418], 2) +
+                                   " on the stand-in");
   }
   if ((d.exit_code >> 8) != 0) {
     report("after the return", "DOS reports termination type " + hex(d.exit_code >> 8, 2));

@@ -422,12 +422,15 @@ std::string describe(const std::vector<Shown>& shown, size_t from) {
   return out;
 }
 
-// The document row on top now, once the window has shown it for `settle` s.
+// The document row on top once the window has settled after a key: half a
+// second for the show to answer it, then no new picture for 0.3 s.
 int settled_top(const std::string& log, ScreenImage document, int rows, double seconds) {
-  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  const auto asked = Clock::now();
+  const auto end = asked + std::chrono::duration<double>(seconds);
   for (;;) {
+    sleep_s(0.05);
+    if (Clock::now() - asked < std::chrono::milliseconds(500)) continue;
     const std::vector<Shown> shown = read_presents(log, document, rows);
-    // Quiet for 0.3 s: the last picture is older than that.
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     const long long now_ns = now.tv_sec * 1'000'000'000LL + now.tv_nsec;
@@ -435,7 +438,6 @@ int settled_top(const std::string& log, ScreenImage document, int rows, double s
       return shown.back().top;
     }
     if (Clock::now() > end) return -1;
-    sleep_s(0.05);
   }
 }
 
