@@ -23,6 +23,9 @@ constexpr uint8_t kFileType80Columns = IMAGE_COLUMNS / 2;  // BinaryText: width 
 // No iCE colours (bit 7 blinks), 9-pixel letter spacing, legacy aspect ratio.
 constexpr uint8_t kFlags = 0b10 << 1 | 0b01 << 3;
 constexpr std::string_view kFont = "IBM VGA";
+// The longest .bin an import reads: far more than the tallest image with a
+// full comment block.
+constexpr size_t kMaxFileBytes = 1 << 20;
 
 // The fields of a SAUCE record; text fields without their padding.
 struct Sauce {

@@ -1,14 +1,9 @@
 #include "app/cli.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <cstring>
+
+#include "frontends/headless/headless.h"
 
 #if !defined(VANTREL_VERSION) || !defined(VANTREL_ART_DATE)
 #error "VANTREL_VERSION and VANTREL_ART_DATE come from the build"
@@ -31,6 +26,13 @@ struct Option {
   Apply apply;
 };
 
+// The longest argument an error message repeats.
+constexpr size_t kShownArgument = 40;
+
+std::string quoted(const std::string& argument) {
+  return "'" + pc::printable(argument, kShownArgument) + "'";
+}
+
 std::optional<int64_t> whole_number(const std::string& text) {
   int64_t n = 0;
   const char* end = text.data() + text.size();
@@ -50,7 +52,7 @@ std::string image_names() {
 
 std::string take_image(Command& c, const std::string& name) {
   const auto kind = image_source::kind_from_name(name);
-  if (!kind) return "unknown image '" + name + "' (" + image_names() + ")";
+  if (!kind) return "unknown image " + quoted(name) + " (" + image_names() + ")";
   c.image = *kind;
   return {};
 }
@@ -89,8 +91,9 @@ const Option kOptions[] = {
     {"--frame", "N", std::nullopt, true, false,
      [](Command& c, const Values& v) {
        c.frame = whole_number(v[0]);
-       if (!c.frame || *c.frame < 0)
-         return "--frame needs a frame number (0 or more), not '" + v[0] + "'";
+       if (!c.frame || *c.frame < 0 || *c.frame > pc::MAX_SCRIPT_FRAME)
+         return "--frame needs a frame number (0 to " + std::to_string(pc::MAX_SCRIPT_FRAME) +
+                "), not " + quoted(v[0]);
        return std::string();
      }},
     {"--attributes", "", std::nullopt, true, false,
@@ -107,7 +110,7 @@ const Option kOptions[] = {
      [](Command& c, const Values& v) {
        const auto n = whole_number(v[0]);
        if (!n || *n < 1 || *n > 8)
-         return "--scale needs a whole number from 1 to 8, not '" + v[0] + "'";
+         return "--scale needs a whole number from 1 to 8, not " + quoted(v[0]);
        c.scale = static_cast<int>(*n);
        return std::string();
      }},
@@ -157,8 +160,8 @@ ParseResult parse(const std::vector<std::string>& args) {
     const std::string& arg = args[i];
     const Option* option = find_option(arg);
     if (!option) {
-      fault(arg.size() > 1 && arg[0] == '-' ? "unknown option '" + arg + "'"
-                                            : "unexpected argument '" + arg + "'");
+      fault(arg.size() > 1 && arg[0] == '-' ? "unknown option " + quoted(arg)
+                                            : "unexpected argument " + quoted(arg));
       continue;
     }
     if (option->mode == Mode::help) help = true;
@@ -212,6 +215,9 @@ ParseResult parse(const std::vector<std::string>& args) {
   if (command.attributes && (!command.png.empty() || !command.bin.empty())) {
     fault("--attributes goes with the printed screen, not with --png or --bin");
   }
+  if (command.png == "-" && command.bin == "-") {
+    fault("--png and --bin cannot both go to standard output");
+  }
   if (!error.empty()) return {std::nullopt, error};
   return {std::move(command), {}};
 }
@@ -243,7 +249,8 @@ With --headless:
   --script FILE key script from FILE, - for standard input (repeatable)
   --keys SCRIPT key script from the command line (repeatable), e.g.
                 "at 60 tap Space at 230 tap Esc"
-  --frame N     the screen of frame N (70 a second) instead of the last
+  --frame N     the screen of frame N (70 a second; up to 10000000) instead
+                of the last
   --attributes  also print the attributes, 25 lines of hex
   --png FILE    write the screen as a PNG picture instead of printing it
   --scale N     the picture N times as large, 1 to 8
@@ -251,8 +258,9 @@ With --headless:
   --bin FILE    write the screen as BinaryText with SAUCE instead of printing it
 
 IMAGE is footer, title, document_1, document_2, document_3 or end.
-An output file is replaced only once it is complete; on an error nothing is
-written.
+FILE - is standard output (or input). An ordinary output file is replaced
+only once it is complete, keeping its mode; on an error nothing is written.
+A device or a FIFO is written into. Inputs may be up to 1 MiB.
 
 Keys of the show:
   title         any key
@@ -264,10 +272,10 @@ Key releases are exact in the window, and in the terminal where it speaks
 the kitty keyboard protocol; elsewhere a key counts as held until its repeats
 stop.
 
-Exit status: 0 the show ended, 1 an error (a file, or the front-end could not
-start), 2 a bad command line, 3 the key script ended while the show waited,
-4 reset (Ctrl+Alt+Del), 5 a fault of the PC. More, and the key script
-syntax: man vantrel3
+Exit status: 0 the show ended, 1 an error (a file, standard output, or the
+front-end could not start), 2 a bad command line or key script, 3 the key
+script ended while the show waited, 4 reset (Ctrl+Alt+Del), 5 a fault of the
+PC. More, and the key script syntax: man vantrel3
 )";
 }
 
@@ -277,72 +285,6 @@ std::string version_text() {
 
 bin_text::Credits credits() {
   return {"vantrel developers", "vantrel#3", VANTREL_ART_DATE};
-}
-
-std::string write_file_with(const std::string& path,
-                            const std::function<std::string(const std::string&)>& fill) {
-  const auto fault = [&](int error_number) {
-    return "cannot write " + path + ": " + std::strerror(error_number);
-  };
-  std::string temporary = path + ".XXXXXX";
-  const int made = mkstemp(temporary.data());
-  if (made < 0) return fault(errno);
-  close(made);
-  std::string error = fill(temporary);
-  // The writer names the file it was given; the person knows only theirs.
-  for (size_t at; (at = error.find(temporary)) != std::string::npos;) {
-    error.replace(at, temporary.size(), path);
-  }
-  if (error.empty()) {
-    // mkstemp makes the file private; give it the mode any new file gets.
-    const mode_t mask = umask(0);
-    umask(mask);
-    int error_number = 0;
-    const int fd = open(temporary.c_str(), O_RDONLY);
-    if (fd < 0 || fchmod(fd, 0666 & ~mask) != 0 || fsync(fd) != 0) error_number = errno;
-    if (fd >= 0) close(fd);
-    if (!error_number && std::rename(temporary.c_str(), path.c_str()) != 0) error_number = errno;
-    if (error_number) error = fault(error_number);
-  }
-  if (!error.empty()) unlink(temporary.c_str());
-  return error;
-}
-
-std::string write_file(const std::string& path, std::string_view bytes) {
-  return write_file_with(path, [&](const std::string& temporary) -> std::string {
-    const int fd = open(temporary.c_str(), O_WRONLY | O_TRUNC);
-    int error_number = fd < 0 ? errno : 0;
-    for (size_t done = 0; !error_number && done < bytes.size();) {
-      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno != EINTR) error_number = errno;
-      if (n > 0) done += static_cast<size_t>(n);
-    }
-    if (fd >= 0 && close(fd) != 0 && !error_number) error_number = errno;
-    if (!error_number) return {};
-    return "cannot write " + path + ": " + std::strerror(error_number);
-  });
-}
-
-std::optional<std::string> read_file(const std::string& path, std::string& error) {
-  const bool standard_input = path == "-";
-  const int fd = standard_input ? 0 : open(path.c_str(), O_RDONLY);
-  std::string bytes;
-  int error_number = fd < 0 ? errno : 0;
-  char buffer[1 << 16];
-  while (!error_number) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) error_number = errno;
-    if (n <= 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-  }
-  if (!standard_input && fd >= 0) close(fd);
-  if (error_number) {
-    error = "cannot read " + std::string(standard_input ? "standard input" : path) + ": " +
-            std::strerror(error_number);
-    return std::nullopt;
-  }
-  return bytes;
 }
 
 }  // namespace cli

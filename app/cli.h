@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,18 +55,5 @@ std::string version_text();
 // Who and when the SAUCE records this program writes name: the date is the
 // build's (SOURCE_DATE_EPOCH, or a fixed date), so exports are reproducible.
 bin_text::Credits credits();
-
-// Output files are written whole or not at all: into a temporary file
-// beside their place, renamed over it once complete. Each returns the fault
-// ("cannot write PATH: why"), or an empty string.
-std::string write_file(const std::string& path, std::string_view bytes);
-// For writers that open the file themselves: `fill` writes the temporary
-// file it is given by name and returns its fault, or an empty string.
-std::string write_file_with(const std::string& path,
-                            const std::function<std::string(const std::string&)>& fill);
-
-// A whole input file ("-" is standard input); nullopt and the fault
-// ("cannot read PATH: why") in `error` when it cannot be read.
-std::optional<std::string> read_file(const std::string& path, std::string& error);
 
 }  // namespace cli

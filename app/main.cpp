@@ -2,13 +2,16 @@
 // in a window, or headless from a key script; and trades its pictures with
 // text-art editors as BinaryText.
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/bin_text.h"
 #include "app/cli.h"
+#include "app/files.h"
 #include "frontends/headless/headless.h"
 #include "frontends/raster/png.h"
 #include "frontends/terminal/terminal.h"
@@ -34,26 +37,40 @@ int file_error(const std::string& what) {
   return 1;
 }
 
+int print(const std::string& text) {
+  if (const std::string fault = files::write("-", text); !fault.empty()) return file_error(fault);
+  return 0;
+}
+
+// A UTF-8 byte-order mark, which some editors put at the start of a file.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 int run_headless(const cli::Command& command) {
   std::string script;
   for (const cli::ScriptPart& part : command.script) {
     std::string error;
-    const auto text = part.from_file ? cli::read_file(part.text, error) : part.text;
-    if (!text) return file_error(error + " (the key script)");
+    auto text = part.from_file ? files::read(part.text, pc::MAX_SCRIPT_BYTES, "a key script", error)
+                               : part.text;
+    if (!text) return file_error(error);
+    if (part.from_file && text->starts_with(kByteOrderMark)) text->erase(0, kByteOrderMark.size());
     script += *text + "\n";
+    if (script.size() > pc::MAX_SCRIPT_BYTES + command.script.size()) {
+      return usage_error("the key script is longer than " + std::to_string(pc::MAX_SCRIPT_BYTES) +
+                         " bytes");
+    }
   }
   std::vector<pc::ScriptAction> actions;
   std::string error;
   if (!pc::parse_script(script, actions, error)) return usage_error("key script, " + error);
-  const pc::HeadlessResult run = pc::run_headless(actions, the_program);
+  pc::HeadlessOptions options;
+  options.keep = command.frame ? pc::HeadlessOptions::Keep::One : pc::HeadlessOptions::Keep::None;
+  options.keep_frame = command.frame.value_or(0);
+  const pc::HeadlessResult run = pc::run_headless(actions, the_program, options);
   const pc::Frame* shown = &run.final;
   pc::Frame after_return;
   if (command.frame) {
     const int64_t frame = *command.frame;
-    shown = nullptr;
-    for (const pc::Frame& f : run.frames) {
-      if (f.number == frame) shown = &f;
-    }
+    shown = run.frames.empty() ? nullptr : &run.frames.front();
     // Once the program has returned, the screen it left stays (and its cursor blinks on).
     if (!shown && run.result.outcome == pc::Machine::Outcome::Returned &&
         frame >= run.final.number) {
@@ -66,12 +83,11 @@ int run_headless(const cli::Command& command) {
   if (!command.png.empty()) {
     const raster::Picture picture =
         raster::scale(raster::rasterise(*shown), command.scale, command.aspect);
-    const std::string fault = cli::write_file_with(command.png, [&](const std::string& temporary) {
-      std::string png_error;
-      raster::write_png(temporary, picture, png_error);
-      return png_error;
-    });
-    if (!fault.empty()) return file_error(fault);
+    std::string png, png_error;
+    if (!raster::encode_png(picture, png, png_error)) return file_error(png_error);
+    if (const std::string fault = files::write(command.png, png); !fault.empty()) {
+      return file_error(fault);
+    }
   }
   if (!command.bin.empty()) {
     std::vector<Cell> cells(shown->text.size() / sizeof(Cell));
@@ -79,13 +95,16 @@ int run_headless(const cli::Command& command) {
     const std::string bytes =
         bin_text::write(cells.data(), cells.size(), "frame " + std::to_string(shown->number),
                         cli::credits(), !shown->blink_enabled);
-    if (const std::string fault = cli::write_file(command.bin, bytes); !fault.empty()) {
+    if (const std::string fault = files::write(command.bin, bytes); !fault.empty()) {
       return file_error(fault);
     }
   }
   if (command.png.empty() && command.bin.empty()) {
-    std::fputs(pc::screen_text(*shown).c_str(), stdout);
-    if (command.attributes) std::fputs(pc::screen_attributes(*shown).c_str(), stdout);
+    std::string text = pc::screen_text(*shown);
+    if (command.attributes) text += pc::screen_attributes(*shown);
+    if (const std::string fault = files::write("-", text); !fault.empty()) {
+      return file_error(fault);
+    }
   }
   if (run.result.outcome != pc::Machine::Outcome::Returned) {
     std::fprintf(stderr, "vantrel3: %s\n", run.result.message.c_str());
@@ -102,7 +121,7 @@ int export_bin(const cli::Command& command) {
   const size_t count = static_cast<size_t>(image_source::rows_of(command.image)) * IMAGE_COLUMNS;
   const std::string bytes =
       bin_text::write(cells, count, image_source::kind_name(command.image), cli::credits());
-  if (const std::string fault = cli::write_file(command.output, bytes); !fault.empty()) {
+  if (const std::string fault = files::write(command.output, bytes); !fault.empty()) {
     return file_error(fault);
   }
   return 0;
@@ -110,12 +129,14 @@ int export_bin(const cli::Command& command) {
 
 int import_bin(const cli::Command& command) {
   std::string error;
-  const auto bytes = cli::read_file(command.input, error);
+  const auto bytes = files::read(command.input, bin_text::kMaxFileBytes, "a .bin picture", error);
   if (!bytes) return file_error(error);
-  const bin_text::ImportResult imported = bin_text::import(*bytes, command.image, command.input);
+  const bin_text::ImportResult imported =
+      bin_text::import(*bytes, command.image,
+                       command.input == "-" ? "standard input" : pc::printable(command.input));
   if (!imported.image) return file_error(imported.error);
   const std::string text = image_source::write(*imported.image);
-  if (const std::string fault = cli::write_file(command.output, text); !fault.empty()) {
+  if (const std::string fault = files::write(command.output, text); !fault.empty()) {
     return file_error(fault);
   }
   return 0;
@@ -123,17 +144,14 @@ int import_bin(const cli::Command& command) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const cli::ParseResult parsed = cli::parse(std::vector<std::string>(argv + 1, argv + argc));
-  if (!parsed.command) return usage_error(parsed.error);
-  const cli::Command& command = *parsed.command;
+namespace {
+
+int run(const cli::Command& command) {
   switch (command.mode) {
     case cli::Mode::help:
-      std::fputs(cli::help_text().c_str(), stdout);
-      return 0;
+      return print(cli::help_text());
     case cli::Mode::version:
-      std::fputs(cli::version_text().c_str(), stdout);
-      return 0;
+      return print(cli::version_text());
     case cli::Mode::terminal:
       return run_in_terminal(the_program);
     case cli::Mode::window:
@@ -146,4 +164,24 @@ int main(int argc, char** argv) {
       return import_bin(command);
   }
   return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const cli::ParseResult parsed = cli::parse(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed.command) return usage_error(parsed.error);
+  const int status = run(*parsed.command);
+  // What went to standard output through stdio is only known to have
+  // arrived once it is flushed and closed.
+  const bool unwritten = std::fflush(stdout) != 0 || std::ferror(stdout);
+  const int unwritten_errno = errno;
+  if (std::fclose(stdout) != 0 && !unwritten && errno != EBADF) {
+    return file_error(std::string("cannot write standard output: ") + std::strerror(errno));
+  }
+  if (unwritten) {
+    return file_error(std::string("cannot write standard output: ") +
+                      std::strerror(unwritten_errno));
+  }
+  return status;
 }

@@ -2,19 +2,28 @@
 
 #include <time.h>
 
+#include <algorithm>
+
 namespace pc {
 
+namespace {
+// frame * 10^12 / 70086 in two parts; frames beyond kLastFrame (about 290
+// years) all start where it does, so that nothing overflows.
+constexpr int64_t kWholeNs = 1'000'000'000'000 / FRAME_RATE_MILLIHZ;
+constexpr int64_t kRestNs = 1'000'000'000'000 % FRAME_RATE_MILLIHZ;
+constexpr int64_t kLastFrame = (INT64_MAX - kWholeNs) / (kWholeNs + 1);
+}  // namespace
+
 int64_t frame_start_ns(int64_t frame) {
-  // frame * 10^12 / 70086, split so that it cannot overflow.
-  constexpr int64_t kWhole = 1'000'000'000'000 / FRAME_RATE_MILLIHZ;
-  constexpr int64_t kRest = 1'000'000'000'000 % FRAME_RATE_MILLIHZ;
-  return frame * kWhole + frame * kRest / FRAME_RATE_MILLIHZ;
+  frame = std::clamp(frame, -kLastFrame, kLastFrame);
+  return frame * kWholeNs + frame * kRestNs / FRAME_RATE_MILLIHZ;
 }
 
 int64_t frame_at_ns(int64_t t) {
   auto f = static_cast<int64_t>(static_cast<double>(t) * (FRAME_RATE_MILLIHZ * 1e-12));
-  while (frame_start_ns(f + 1) <= t) ++f;
-  while (frame_start_ns(f) > t) --f;
+  f = std::clamp(f, -kLastFrame, kLastFrame);
+  while (f < kLastFrame && frame_start_ns(f + 1) <= t) ++f;
+  while (f > -kLastFrame && frame_start_ns(f) > t) --f;
   return f;
 }
 
@@ -26,8 +35,7 @@ int64_t host_ns() {
 
 void sleep_until_host(int64_t deadline_ns) {
   if (deadline_ns <= host_ns()) return;
-  const timespec ts{static_cast<time_t>(deadline_ns / 1'000'000'000),
-                    static_cast<long>(deadline_ns % 1'000'000'000)};
+  const timespec ts = to_timespec(deadline_ns);
   clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
 }
 

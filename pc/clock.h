@@ -4,6 +4,8 @@
 // monotonic clock).
 #pragma once
 
+#include <time.h>
+
 #include <cstdint>
 
 namespace pc {
@@ -15,6 +17,11 @@ constexpr int64_t RETRACE_NS = 63'555;  // two scan lines at 31.469 kHz
 
 int64_t frame_start_ns(int64_t frame);
 int64_t frame_at_ns(int64_t t);
+
+// Nanoseconds as the timespec the system's waits take.
+inline timespec to_timespec(int64_t ns) {
+  return {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+}
 
 // Host monotonic clock in ns; what real time runs on.
 int64_t host_ns();

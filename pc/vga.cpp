@@ -11,12 +11,17 @@ Rgb ega_color(int i) {
   };
   return {level(2, 5), level(1, 4), level(0, 3)};
 }
+
+constexpr uint8_t kTextPalette[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
+                                      0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
 }  // namespace
+
+Rgb default_text_color(int c) {
+  return ega_color(kTextPalette[c & 15]);
+}
 
 Vga::Vga() {
   for (int i = 0; i < 64; ++i) dac_[i] = ega_color(i);
-  static constexpr uint8_t kTextPalette[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
-                                               0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
   for (int i = 0; i < 16; ++i) palette_[i] = kTextPalette[i];
   crtc_[0x0A] = 0x06;
   crtc_[0x0B] = 0x07;

@@ -13,6 +13,25 @@ struct Rgb {
   friend bool operator==(Rgb, Rgb) = default;
 };
 
+// Text colour c (0-15) as mode 3 sets it up: the EGA's colours in the DAC,
+// picked by the attribute controller's palette.
+Rgb default_text_color(int c);
+
+// A 6-bit DAC component in 8 bits, its top bits repeated below (63 is 255).
+constexpr uint8_t dac_to_8bit(uint8_t six) {
+  return static_cast<uint8_t>((six & 63) << 2 | (six & 63) >> 4);
+}
+
+// The VGA's own blink, from its count of frames: the cursor is lit for 8
+// frames of every 16, the foreground of a blinking cell for 16 of every 32;
+// both start lit at frame 0.
+constexpr bool cursor_lit(int64_t frame) {
+  return (frame & 8) == 0;
+}
+constexpr bool blink_lit(int64_t frame) {
+  return (frame & 16) == 0;
+}
+
 class Vga {
  public:
   Vga();

@@ -1,6 +1,8 @@
 #include "frontends/headless/headless.h"
 
+#include <cctype>
 #include <cstdlib>
+#include <exception>
 #include <sstream>
 
 #include "images/cp437.h"
@@ -9,15 +11,62 @@
 namespace pc {
 
 int64_t script_time_ns(int64_t frame) {
-  return (frame_start_ns(frame) + frame_start_ns(frame + 1)) / 2;
+  const int64_t start = frame_start_ns(frame);
+  return start + (frame_start_ns(frame + 1) - start) / 2;
+}
+
+std::string printable(std::string_view text, size_t limit) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  size_t characters = 0;
+  for (size_t i = 0; i < text.size();) {
+    if (characters == limit) return out + "...";
+    ++characters;
+    const auto byte = static_cast<uint8_t>(text[i]);
+    // The length of a well-formed UTF-8 sequence here that is not a C1
+    // control (U+0080 to U+009F, which some terminals obey); 0 for none.
+    size_t length = byte >= 0x20 && byte < 0x7F ? 1 : 0;
+    if (byte >= 0xC2 && byte <= 0xF4) {
+      const size_t want = byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+      uint32_t code = byte & (0x7F >> want);
+      size_t k = 1;
+      for (; k < want && i + k < text.size() && (text[i + k] & 0xC0) == 0x80; ++k) {
+        code = code << 6 | (text[i + k] & 0x3F);
+      }
+      const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+      if (k == want && code >= least[want] && code <= 0x10FFFF &&
+          !(code >= 0xD800 && code <= 0xDFFF) && !(code >= 0x80 && code <= 0x9F)) {
+        length = want;
+      }
+    }
+    if (length == 0) {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+      ++i;
+    } else {
+      out.append(text.substr(i, length));
+      i += length;
+    }
+  }
+  return out;
 }
 
 namespace {
+// The longest word an error message repeats.
+constexpr size_t kShownWord = 24;
+
+std::string quoted(const std::string& word) {
+  return "'" + printable(word, kShownWord) + "'";
+}
+
+// A frame number or count: digits only, up to MAX_SCRIPT_FRAME.
 bool parse_number(const std::string& word, int64_t& n) {
-  if (word.empty()) return false;
-  char* end = nullptr;
-  n = std::strtoll(word.c_str(), &end, 10);
-  return *end == '\0' && n >= 0;
+  if (word.empty() || word.size() > 9 || word.find_first_not_of("0123456789") != word.npos) {
+    return false;
+  }
+  n = std::stoll(word);
+  return n <= MAX_SCRIPT_FRAME;
 }
 
 bool parse_byte(std::string word, uint8_t& b) {
@@ -27,7 +76,7 @@ bool parse_byte(std::string word, uint8_t& b) {
   if (word.empty() || word.size() > 2) return false;
   char* end = nullptr;
   const long v = std::strtol(word.c_str(), &end, 16);
-  if (*end != '\0') return false;
+  if (*end != '\0' || !std::isxdigit(static_cast<unsigned char>(word[0]))) return false;
   b = static_cast<uint8_t>(v);
   return true;
 }
@@ -38,6 +87,7 @@ bool parse_script(const std::string& text, std::vector<ScriptAction>& actions, s
   std::string line;
   int line_number = 0;
   int64_t frame = 0;
+  const std::string range = "(0 to " + std::to_string(MAX_SCRIPT_FRAME) + ")";
   while (std::getline(lines, line)) {
     ++line_number;
     if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
@@ -47,17 +97,36 @@ bool parse_script(const std::string& text, std::vector<ScriptAction>& actions, s
       error = "line " + std::to_string(line_number) + ": " + what;
       return false;
     };
+    // Moves the script's time on by n frames, within the bound.
+    const auto later = [&](const std::string& what, int64_t n) {
+      if (frame + n > MAX_SCRIPT_FRAME) {
+        return fail(what + " goes past frame " + std::to_string(MAX_SCRIPT_FRAME) +
+                    ", the last a script can reach");
+      }
+      frame += n;
+      return true;
+    };
     while (words >> command) {
       std::string arg, arg2;
       int64_t n = 0;
       Key key{};
       if (command == "at" || command == "wait") {
-        if (!(words >> arg) || !parse_number(arg, n)) return fail(command + " needs a frame count");
-        frame = command == "at" ? n : frame + n;
+        const std::string needs =
+            command + " needs a frame " + (command == "at" ? "number " : "count ") + range;
+        if (!(words >> arg)) return fail(needs);
+        if (!parse_number(arg, n)) return fail(needs + ", not " + quoted(arg));
+        if (command == "wait") {
+          if (!later("wait " + arg, n)) return false;
+        } else if (n < frame) {
+          return fail("at " + arg + " goes back in time: the script is at frame " +
+                      std::to_string(frame) + " already");
+        } else {
+          frame = n;
+        }
       } else if (command == "press" || command == "release" || command == "tap" ||
                  command == "hold") {
         if (!(words >> arg)) return fail(command + " needs a key");
-        if (!find_key(arg, key)) return fail("no key called '" + arg + "'");
+        if (!find_key(arg, key)) return fail("no key called " + quoted(arg));
         if (command == "press" || command == "release") {
           actions.push_back(
               {frame, command == "press" ? ScriptAction::Press : ScriptAction::Release, key});
@@ -65,26 +134,50 @@ bool parse_script(const std::string& text, std::vector<ScriptAction>& actions, s
         }
         n = 1;
         if (command == "hold" && (!(words >> arg2) || !parse_number(arg2, n) || n == 0)) {
-          return fail("hold needs a key and a frame count above 0");
+          return fail("hold needs a key and a frame count (1 to " +
+                      std::to_string(MAX_SCRIPT_FRAME) + ")" +
+                      (arg2.empty() ? "" : ", not " + quoted(arg2)));
         }
         actions.push_back({frame, ScriptAction::Press, key});
-        frame += n;
+        if (!later(command + " " + arg + (arg2.empty() ? "" : " " + arg2), n)) return false;
         actions.push_back({frame, ScriptAction::Release, key});
       } else if (command == "byte") {
         uint8_t b = 0;
-        if (!(words >> arg) || !parse_byte(arg, b)) return fail("byte needs a hex byte");
+        if (!(words >> arg)) return fail("byte needs a hex byte");
+        if (!parse_byte(arg, b)) return fail("byte needs a hex byte, not " + quoted(arg));
         actions.push_back({frame, ScriptAction::Byte, Key{b, false}});
       } else {
-        return fail("unknown command '" + command + "'");
+        return fail("unknown command " + quoted(command));
       }
     }
   }
   return true;
 }
 
+namespace {
+// Hands each frame on, and keeps those the caller asked for.
+class Recorder : public Frontend {
+ public:
+  explicit Recorder(const HeadlessOptions& options) : options_(options) {}
+  void present(const Frame& frame) override {
+    presented = frame.number;
+    if (options_.on_frame) options_.on_frame(frame);
+    if (options_.keep == HeadlessOptions::Keep::Every ||
+        (options_.keep == HeadlessOptions::Keep::One && frame.number == options_.keep_frame)) {
+      frames.push_back(frame);
+    }
+  }
+  std::vector<Frame> frames;
+  int64_t presented = -1;  // the number of the last frame presented
+
+ private:
+  const HeadlessOptions& options_;
+};
+}  // namespace
+
 HeadlessResult run_headless(const std::vector<ScriptAction>& actions,
                             const std::function<void()>& code, const HeadlessOptions& options) {
-  Recorder recorder;
+  Recorder recorder(options);
   BootOptions boot;
   boot.mode = TimeMode::Virtual;
   boot.frontend = &recorder;
@@ -108,12 +201,14 @@ HeadlessResult run_headless(const std::vector<ScriptAction>& actions,
     }
   }
   HeadlessResult out;
-  out.result = m.run(code);
+  try {
+    out.result = m.run(code);
+  } catch (const std::exception& e) {
+    out.result = {Machine::Outcome::Fault, e.what()};
+  }
   out.final = m.snapshot();
   // The frame in progress is what stays on the screen.
-  if (recorder.frames.empty() || recorder.frames.back().number < out.final.number) {
-    recorder.frames.push_back(out.final);
-  }
+  if (recorder.presented < out.final.number) recorder.present(out.final);
   out.frames = std::move(recorder.frames);
   return out;
 }

@@ -1,5 +1,5 @@
-// The headless front-end: runs code on virtual time from a key script and
-// records every frame.
+// The headless front-end: runs code on virtual time from a key script, hands
+// each frame on and keeps those asked for.
 //
 // A key script is a list of commands, one or more to a line, '#' to the end of
 // a line is a comment:
@@ -11,10 +11,15 @@
 //   tap KEY       hold KEY 1
 //   byte XX       the keyboard sends the byte XX (hex: E0, E0h or 0xE0)
 // A key action at frame N happens halfway through that frame's scan-out.
+// Time only goes forward, and no action comes after frame MAX_SCRIPT_FRAME.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/machine.h"
@@ -27,28 +32,39 @@ struct ScriptAction {
   Key key;  // for Byte, key.code is the byte
 };
 
+// The last frame a script can name: about 39.6 hours of virtual time, far
+// inside what the clock can count.
+constexpr int64_t MAX_SCRIPT_FRAME = 10'000'000;
+// The longest script text (all its parts together).
+constexpr size_t MAX_SCRIPT_BYTES = 1 << 20;
+
 // Parses a script; on a fault returns false and says where in `error`.
 bool parse_script(const std::string& text, std::vector<ScriptAction>& actions, std::string& error);
 
+// `text` as it can be shown on a terminal: a control byte, and a byte that is
+// not part of UTF-8, as \xHH; cut after `limit` characters with "...".
+std::string printable(std::string_view text, size_t limit = SIZE_MAX);
+
 // When in frame `frame` a scripted action takes place.
 int64_t script_time_ns(int64_t frame);
-
-class Recorder : public Frontend {
- public:
-  void present(const Frame& frame) override { frames.push_back(frame); }
-  std::vector<Frame> frames;
-};
 
 struct HeadlessOptions {
   std::vector<uint8_t> screen;  // empty: the DOS prompt
   uint8_t cursor_column = 0;
   uint8_t cursor_row = 3;
   int64_t idle_limit_ns = 30'000'000'000;
+  // Which frames the result keeps: every one (a short run under test), none,
+  // or frame `keep_frame` alone. A long run keeps few, or memory grows with
+  // its virtual time.
+  enum class Keep { Every, None, One } keep = Keep::Every;
+  int64_t keep_frame = 0;
+  // Called with each frame as it is presented, the last one included.
+  std::function<void(const Frame&)> on_frame;
 };
 
 struct HeadlessResult {
   Machine::Result result;
-  std::vector<Frame> frames;  // every frame presented, in order
+  std::vector<Frame> frames;  // the frames kept, in order
   Frame final;                // the machine's state when the run ended
 };
 

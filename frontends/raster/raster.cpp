@@ -49,7 +49,7 @@ void rasterise(const pc::Frame& frame, uint32_t* out) {
   static const CellLines cell_lines = make_cell_lines();
   std::array<uint32_t, 16> color;
   for (int c = 0; c < 16; ++c) color[c] = to_rgb(frame.colors[c]);
-  const bool blink_on = blink_lit(frame.number);
+  const bool blink_on = pc::blink_lit(frame.number);
 
   for (int row = 0; row < pc::SCREEN_ROWS; ++row) {
     for (int column = 0; column < pc::SCREEN_COLUMNS; ++column) {
@@ -71,7 +71,7 @@ void rasterise(const pc::Frame& frame, uint32_t* out) {
     }
   }
 
-  if (!frame.cursor_enabled || !cursor_lit(frame.number)) return;
+  if (!frame.cursor_enabled || !pc::cursor_lit(frame.number)) return;
   if (frame.cursor_column >= pc::SCREEN_COLUMNS || frame.cursor_row >= pc::SCREEN_ROWS) return;
   const CursorLines lines = cursor_lines(frame.cursor_start, frame.cursor_end);
   const size_t at =

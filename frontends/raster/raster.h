@@ -24,16 +24,6 @@ struct Picture {
   uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
-// The VGA's own blink timing, from its count of frames: the cursor is lit for
-// 8 frames of every 16, the foreground of a blinking cell for 16 of every 32;
-// both start lit at frame 0.
-inline bool cursor_lit(int64_t frame) {
-  return (frame & 8) == 0;
-}
-inline bool blink_lit(int64_t frame) {
-  return (frame & 16) == 0;
-}
-
 // The cursor's scan lines in the 16-line cell; none when first > last.
 struct CursorLines {
   int first;
@@ -44,10 +34,10 @@ struct CursorLines {
 // does (0607h becomes lines 13-14), anything else is taken as it stands.
 CursorLines cursor_lines(uint8_t start, uint8_t end);
 
-// 6-bit DAC value to 8 bits, the top bits repeated below.
+// A DAC colour as 8-bit RGB, 0xRRGGBB.
 inline uint32_t to_rgb(pc::Rgb c) {
-  const auto up = [](uint8_t v) { return uint32_t{static_cast<uint8_t>(v << 2 | v >> 4)}; };
-  return up(c.r) << 16 | up(c.g) << 8 | up(c.b);
+  return uint32_t{pc::dac_to_8bit(c.r)} << 16 | uint32_t{pc::dac_to_8bit(c.g)} << 8 |
+         pc::dac_to_8bit(c.b);
 }
 
 // Draws the frame as the monitor shows it; out holds WIDTH * HEIGHT dots.

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pc/clock.h"
+
 namespace vt {
 
 using pc::Machine;
@@ -246,8 +248,7 @@ void TerminalFrontend::wait(int64_t deadline_ns) {
     if (now >= deadline_ns) return;
     const int64_t until = std::min({deadline_ns, decoder_.deadline(), hold_.deadline()});
     const int64_t left = std::max<int64_t>(until - now, 0);
-    const timespec ts{static_cast<time_t>(left / 1'000'000'000),
-                      static_cast<long>(left % 1'000'000'000)};
+    const timespec ts = pc::to_timespec(left);
     const short out = pending_.empty() ? 0 : POLLOUT;
     pollfd p[2] = {{tty_.fd(), static_cast<short>(POLLIN | out), 0},
                    {signals::wake_fd(), POLLIN, 0}};

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/clock.h"
 #include "pc/machine.h"
 
 namespace vt {
@@ -62,8 +63,7 @@ Answers ask(Tty& tty, InputDecoder& decoder, const std::string& q, int64_t deadl
     const int64_t left = deadline_ns - pc::Machine::host_ns();
     if (left <= 0) break;
     pollfd p[2] = {{tty.fd(), POLLIN, 0}, {signals::wake_fd(), POLLIN, 0}};
-    const timespec ts{static_cast<time_t>(left / 1'000'000'000),
-                      static_cast<long>(left % 1'000'000'000)};
+    const timespec ts = pc::to_timespec(left);
     if (ppoll(p, 2, &ts, nullptr) < 0) continue;
     if (p[1].revents) signals::drain();
     if (p[0].revents & (POLLERR | POLLHUP | POLLNVAL)) break;

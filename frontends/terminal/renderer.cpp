@@ -13,12 +13,6 @@ constexpr int COLUMNS = pc::SCREEN_COLUMNS;
 constexpr int ROWS = pc::SCREEN_ROWS;
 constexpr uint32_t ANSI = 0x01000000, CUBE = 0x02000000, RGB = 0x03000000;
 
-// The VGA's own 16 colours, 6 bits a component.
-constexpr pc::Rgb VGA16[16] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
-                               {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
-                               {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-                               {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
-
 int distance(int r1, int g1, int b1, int r2, int g2, int b2) {
   return (r1 - r2) * (r1 - r2) + (g1 - g2) * (g1 - g2) + (b1 - b2) * (b1 - b2);
 }
@@ -58,13 +52,9 @@ int ansi_index(int c) {
   return kMap[c & 15];
 }
 
-uint8_t to_8bit(uint8_t six) {
-  return static_cast<uint8_t>((six & 63) << 2 | (six & 63) >> 4);
-}
-
 int nearest_256(pc::Rgb c) {
   static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
-  const int r = to_8bit(c.r), g = to_8bit(c.g), b = to_8bit(c.b);
+  const int r = pc::dac_to_8bit(c.r), g = pc::dac_to_8bit(c.g), b = pc::dac_to_8bit(c.b);
   const auto level = [](int v) {
     int best = 0;
     for (int i = 1; i < 6; ++i) {
@@ -84,7 +74,8 @@ int nearest_256(pc::Rgb c) {
 int nearest_16(pc::Rgb c) {
   int best = 0, best_d = 1 << 30;
   for (int i = 0; i < 16; ++i) {
-    const int d = distance(c.r, c.g, c.b, VGA16[i].r, VGA16[i].g, VGA16[i].b);
+    const pc::Rgb vga = pc::default_text_color(i);
+    const int d = distance(c.r, c.g, c.b, vga.r, vga.g, vga.b);
     if (d < best_d) {
       best = i;
       best_d = d;
@@ -98,7 +89,8 @@ uint32_t Renderer::color_key(int c, const pc::Frame& f) const {
   const pc::Rgb rgb = f.colors[c & 15];
   switch (caps_.depth) {
     case ColorDepth::Direct:
-      return RGB | uint32_t{to_8bit(rgb.r)} << 16 | uint32_t{to_8bit(rgb.g)} << 8 | to_8bit(rgb.b);
+      return RGB | uint32_t{pc::dac_to_8bit(rgb.r)} << 16 | uint32_t{pc::dac_to_8bit(rgb.g)} << 8 |
+             pc::dac_to_8bit(rgb.b);
     case ColorDepth::Indexed256:
       return CUBE | static_cast<uint32_t>(nearest_256(rgb));
     case ColorDepth::Basic16:
@@ -110,7 +102,7 @@ uint32_t Renderer::color_key(int c, const pc::Frame& f) const {
 void Renderer::looks(const pc::Frame& f, Screen& s) const {
   uint32_t keys[16];
   for (int c = 0; c < 16; ++c) keys[c] = color_key(c, f);
-  const bool hide_blinking = f.blink_enabled && !blink_visible(f.number);
+  const bool hide_blinking = f.blink_enabled && !pc::blink_lit(f.number);
   for (int i = 0; i < COLUMNS * ROWS; ++i) {
     const uint8_t ch = f.text[2 * i];
     const uint8_t attr = f.text[2 * i + 1];
@@ -312,8 +304,9 @@ void Renderer::render(const pc::Frame& frame, std::string& out) {
       if (palette_known_ && palette_[c] == frame.colors[c]) continue;
       char osc[40];
       const pc::Rgb rgb = frame.colors[c];
-      const int len = std::snprintf(osc, sizeof osc, "\x1b]4;%d;rgb:%02x/%02x/%02x\x1b\\",
-                                    ansi_index(c), to_8bit(rgb.r), to_8bit(rgb.g), to_8bit(rgb.b));
+      const int len =
+          std::snprintf(osc, sizeof osc, "\x1b]4;%d;rgb:%02x/%02x/%02x\x1b\\", ansi_index(c),
+                        pc::dac_to_8bit(rgb.r), pc::dac_to_8bit(rgb.g), pc::dac_to_8bit(rgb.b));
       body.append(osc, static_cast<size_t>(len));
       palette_[c] = rgb;
     }

@@ -25,7 +25,6 @@ int ansi_index(int c);
 // Nearest of the 256-colour cube and grey ramp (16-255), and of the 16.
 int nearest_256(pc::Rgb c);
 int nearest_16(pc::Rgb c);
-uint8_t to_8bit(uint8_t six);
 
 class Renderer {
  public:
@@ -41,10 +40,6 @@ class Renderer {
   bool palette_mode() const { return caps_.palette; }
   // Colours that do not hang on the terminal's 16: its 24-bit or 256 ones.
   void use_own_colors();
-  const Capabilities& capabilities() const { return caps_; }
-
-  // The characters' blink: shown for 16 frames, hidden for 16.
-  static bool blink_visible(int64_t frame) { return (frame / 16) % 2 == 0; }
 
  private:
   // One cell as the terminal shows it. fg is NONE for a blank, whose

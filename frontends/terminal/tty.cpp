@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstring>
 
@@ -164,6 +165,7 @@ void on_continue(int) {
 void on_fatal(int sig) {
   if (emergency_armed_) {
     emergency_armed_ = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     [[maybe_unused]] const ssize_t n = ::write(emergency_fd_, emergency_bytes_, emergency_len_);
     tcsetattr(emergency_fd_, TCSANOW, &emergency_modes_);
   }
@@ -233,11 +235,15 @@ void drain() {
 }
 
 void set_emergency(int fd, const termios& modes, std::string_view bytes) {
+  // The handler reads the fields only once the flag says they are whole: the
+  // fences keep their stores from moving across the flag's.
   emergency_armed_ = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   emergency_fd_ = fd;
   emergency_modes_ = modes;
   emergency_len_ = std::min(bytes.size(), sizeof emergency_bytes_);
   std::memcpy(emergency_bytes_, bytes.data(), emergency_len_);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   emergency_armed_ = 1;
 }
 

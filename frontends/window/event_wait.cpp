@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include "frontends/window/signals.h"
+#include "pc/clock.h"
 #include "pc/machine.h"
 
 namespace window {
@@ -28,15 +29,13 @@ bool EventWait::next(int64_t deadline_ns, SDL_Event& event) {
     if (left <= 0 || signals::termination() != 0) return false;
     if (fd_ >= 0) {
       pollfd p[2] = {{fd_, POLLIN, 0}, {signals::wake_fd(), POLLIN, 0}};
-      const timespec ts{static_cast<time_t>(left / 1'000'000'000),
-                        static_cast<long>(left % 1'000'000'000)};
+      const timespec ts = pc::to_timespec(left);
       ppoll(p, p[1].fd >= 0 ? 2 : 1, &ts, nullptr);
       continue;
     }
     if (left < 1'000'000) {
       // SDL counts in whole milliseconds; sleep off the rest.
-      const timespec ts{static_cast<time_t>(deadline_ns / 1'000'000'000),
-                        static_cast<long>(deadline_ns % 1'000'000'000)};
+      const timespec ts = pc::to_timespec(deadline_ns);
       clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
       return SDL_PollEvent(&event) == 1;
     }

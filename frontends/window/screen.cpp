@@ -12,7 +12,7 @@ namespace {
 
 bool cursor_shows(const pc::Frame& f) {
   const raster::CursorLines lines = raster::cursor_lines(f.cursor_start, f.cursor_end);
-  return f.cursor_enabled && raster::cursor_lit(f.number) && lines.first <= lines.last &&
+  return f.cursor_enabled && pc::cursor_lit(f.number) && lines.first <= lines.last &&
          f.cursor_column < pc::SCREEN_COLUMNS && f.cursor_row < pc::SCREEN_ROWS;
 }
 
@@ -106,14 +106,14 @@ bool Screen::looks_same(const pc::Frame& f) const {
          f.cursor_start == s.cursor_start && f.cursor_end == s.cursor_end &&
          f.cursor_enabled == s.cursor_enabled && f.blink_enabled == s.blink_enabled &&
          cursor_shows(f) == cursor_shows(s) &&
-         (!has_blinking_cells(f) || raster::blink_lit(f.number) == raster::blink_lit(s.number));
+         (!has_blinking_cells(f) || pc::blink_lit(f.number) == pc::blink_lit(s.number));
 }
 
 Screen::Rows Screen::changed_rows(const pc::Frame& f) const {
   const pc::Frame& s = frame_;
   Rows rows;
   if (!have_frame_ || f.colors != s.colors || f.blink_enabled != s.blink_enabled ||
-      (has_blinking_cells(f) && raster::blink_lit(f.number) != raster::blink_lit(s.number))) {
+      (has_blinking_cells(f) && pc::blink_lit(f.number) != pc::blink_lit(s.number))) {
     return rows.set();
   }
   constexpr int kRowBytes = pc::SCREEN_COLUMNS * 2;

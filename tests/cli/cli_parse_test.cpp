@@ -109,7 +109,7 @@ TEST(CommandLine, ReadsWhatEachModeTakes) {
 TEST(CommandLine, RefusesWithOneLineThatSaysWhatIsWrong) {
   struct Case {
     Args args;
-    const char* error;
+    std::string error;
   };
   const Case cases[] = {
       {{"--bogus"}, "unknown option '--bogus'"},
@@ -122,9 +122,20 @@ TEST(CommandLine, RefusesWithOneLineThatSaysWhatIsWrong) {
       {{"--frame", "3"}, "--frame goes with --headless"},
       {{"--window", "--bin", "f.bin"}, "--bin goes with --headless"},
       {{"--headless", "--frame"}, "--frame needs N"},
-      {{"--headless", "--frame", "-1"}, "--frame needs a frame number (0 or more), not '-1'"},
-      {{"--headless", "--frame", "12x"}, "--frame needs a frame number (0 or more), not '12x'"},
+      {{"--headless", "--frame", "-1"}, "--frame needs a frame number (0 to 10000000), not '-1'"},
+      {{"--headless", "--frame", "12x"}, "--frame needs a frame number (0 to 10000000), not '12x'"},
+      {{"--headless", "--frame", "+5"}, "--frame needs a frame number (0 to 10000000), not '+5'"},
+      {{"--headless", "--frame", "10000001"},
+       "--frame needs a frame number (0 to 10000000), not '10000001'"},
       {{"--headless", "--frame", "1", "--frame", "2"}, "--frame is given twice"},
+      // What the line repeats cannot drive the terminal, nor flood it.
+      {{"--\x1b]0;pwned\x07\x1b[31m"}, "unknown option '--\\x1B]0;pwned\\x07\\x1B[31m'"},
+      {{std::string(100000, 'x')}, "unexpected argument '" + std::string(40, 'x') + "...'"},
+      {{"--export-bin", "\xC3\xA9t\xC3", "c.bin"},
+       "unknown image '\xC3\xA9t\\xC3' (footer, title, document_1, document_2, document_3 or "
+       "end)"},
+      {{"--headless", "--png", "-", "--bin", "-"},
+       "--png and --bin cannot both go to standard output"},
       {{"--headless", "--png", "--scale", "2"}, "--png needs FILE"},
       {{"--headless", "--png", "p.png", "--scale", "9"},
        "--scale needs a whole number from 1 to 8, not '9'"},

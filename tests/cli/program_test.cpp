@@ -1,12 +1,18 @@
 // vantrel3 run as a program: help, version, refusals, exit statuses, and the
 // .bin export and import with the files they leave behind.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/bin_text.h"
@@ -71,6 +77,12 @@ TEST(Program, ABadCommandLineIsOneLineAndStatus2WithNothingStarted) {
       {"--headless", "--keys", "jump 4"},
       {"--export-bin", "cover", bin},
       {"--export-bin", "title", bin, "--frame", "3"},
+      {"--headless", "--keys", "at 9223372036854775807 tap A"},
+      {"--headless", "--keys", "at 2000000000000"},
+      {"--headless", "--keys", "at 60 tap Space hold Down 10000000"},
+      {"--headless", "--keys", "at 60 tap A at 50 tap B"},
+      {"--headless", "--keys", "tap \x1b]0;pwned\x07\x1b[31m"},
+      {"--headless", "--keys", "tap " + std::string(100'000, 'C')},
   };
   for (const auto& args : cases) {
     const Outcome r = cli_test::run(args);
@@ -79,6 +91,10 @@ TEST(Program, ABadCommandLineIsOneLineAndStatus2WithNothingStarted) {
     EXPECT_TRUE(r.err.starts_with("vantrel3: ")) << r.err;
     EXPECT_TRUE(r.err.ends_with(" (see vantrel3 --help)\n")) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_LT(r.err.size(), 200u) << "a short line";
+    EXPECT_EQ(std::count_if(r.err.begin(), r.err.end(), [](char c) { return c >= 0 && c < ' '; }),
+              1)
+        << "no control bytes but the line feed: " << r.err;
   }
   EXPECT_TRUE(scratch.names().empty());
 }
@@ -167,6 +183,18 @@ TEST(Import, AnExportOfEachImageGivesBackItsSourceFile) {
   }
 }
 
+TEST(Import, TakesStandardInputAndGivesStandardOutput) {
+  const Outcome exported = cli_test::run({"--export-bin", "end", "-"});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  const Outcome r = cli_test::run({"--import-bin", "end", "-", "-"}, exported.out);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, slurp(std::string(IMAGES_DIR) + "/end.img"));
+  const Outcome wrong = cli_test::run({"--import-bin", "title", "-", "-"}, exported.out);
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_EQ(wrong.out, "") << "nothing written on a refusal";
+  EXPECT_EQ(wrong.err, "vantrel3: standard input: 16 rows; the image title has 23\n");
+}
+
 // A sound footer .bin, and the same with `bytes` written at `at`.
 std::string footer_bin() {
   return bin_text::write(footer_image, FOOTER_ROWS * 80, "footer", {"a", "g", "20261223"});
@@ -220,6 +248,32 @@ TEST(Import, RefusesMalformedFilesAndWritesNothing) {
   }
 }
 
+// A file's name in a message cannot drive the terminal the message is shown on.
+TEST(Program, AFileNameIsShownWithItsControlBytesAsHex) {
+  const Scratch scratch("control-bytes");
+  const std::string name = "e\x1b]0;x\x07";
+  const std::string shown = scratch.path.string() + "/e\\x1B]0;x\\x07";
+  spill(scratch / (name + ".bin"), footer_bin().substr(0, 483));
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"--import-bin", "footer", (scratch / (name + ".bin")).string(),
+        (scratch / "out.img").string()},
+       shown + ".bin: 483 bytes of cells is not a whole number of 160-byte rows (80 cells of "
+               "character and attribute)"},
+      {{"--export-bin", "end", (scratch / name / "end.bin").string()},
+       "cannot write " + shown + "/end.bin: No such file or directory"},
+      {{"--headless", "--script", (scratch / (name + ".keys")).string()},
+       "cannot read " + shown + ".keys: No such file or directory (a key script)"},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = cli_test::run(c.args);
+    EXPECT_EQ(r.status, 1) << c.args[0];
+    EXPECT_EQ(r.err, "vantrel3: " + c.err + "\n");
+  }
+}
+
 TEST(Output, AFileIsReplacedWholeOrNotAtAll) {
   const Scratch scratch("replace");
   const std::string img = (scratch / "end.img").string(), bin = (scratch / "end.bin").string();
@@ -232,8 +286,8 @@ TEST(Output, AFileIsReplacedWholeOrNotAtAll) {
   EXPECT_EQ(slurp(img), slurp(std::string(IMAGES_DIR) + "/end.img"));
   EXPECT_EQ(scratch.names(), (std::vector<std::string>{"end.bin", "end.img"}));
 
-  // Where nothing can be written, the fault names the file asked for; a
-  // folder in the way fails only at the rename, and the temporary file goes.
+  // Where nothing can be written, the fault names the file asked for, and no
+  // temporary file stays behind.
   const std::string nowhere = (scratch / "no" / "such").string();
   const std::string folder = (scratch / "folder").string();
   cli_test::fs::create_directory(folder);
@@ -256,6 +310,291 @@ TEST(Output, AFileIsReplacedWholeOrNotAtAll) {
   }
   EXPECT_EQ(scratch.names(), (std::vector<std::string>{"end.bin", "end.img", "folder"}));
   EXPECT_TRUE(cli_test::fs::is_empty(folder));
+}
+
+// Each of the program's writers, given the place to write.
+struct Writer {
+  const char* name;
+  std::vector<std::string> (*args)(const std::string& path, const std::string& end_bin);
+};
+const Writer kWriters[] = {
+    {"--png",
+     [](const std::string& path, const std::string&) -> std::vector<std::string> {
+       return {"--headless", "--keys", kVisit, "--png", path};
+     }},
+    {"--bin",
+     [](const std::string& path, const std::string&) -> std::vector<std::string> {
+       return {"--headless", "--keys", kVisit, "--bin", path};
+     }},
+    {"--export-bin",
+     [](const std::string& path, const std::string&) -> std::vector<std::string> {
+       return {"--export-bin", "end", path};
+     }},
+    {"--import-bin",
+     [](const std::string& path, const std::string& end_bin) -> std::vector<std::string> {
+       return {"--import-bin", "end", end_bin, path};
+     }},
+};
+
+mode_t file_mode(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 ? info.st_mode : 0;
+}
+
+// Reads a FIFO while something writes into it: everything that comes before
+// `done` is set and the writer is gone, or 60 s.
+struct FifoReader {
+  explicit FifoReader(const std::string& path)
+      : fd(open(path.c_str(), O_RDONLY | O_NONBLOCK)), thread([this] { read_all(); }) {}
+  std::string finish() {
+    done = true;
+    thread.join();
+    close(fd);
+    return bytes;
+  }
+  void read_all() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    char buffer[4096];
+    while (fd >= 0 && std::chrono::steady_clock::now() < deadline) {
+      pollfd p{fd, POLLIN, 0};
+      poll(&p, 1, 50);
+      const ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n > 0) {
+        bytes.append(buffer, static_cast<size_t>(n));
+      } else if (done) {
+        return;
+      } else {
+        usleep(1000);  // no writer yet, or it is busy
+      }
+    }
+  }
+  int fd;
+  std::atomic<bool> done{false};
+  std::string bytes;
+  std::thread thread;
+};
+
+// A target to write to: what is at the path before, and what must be there after.
+struct Target {
+  const char* kind;
+  // Makes it in `s`; returns the path to give the program.
+  std::string (*make)(const Scratch& s);
+  int status;
+  std::string error;  // after "cannot write PATH: "
+};
+
+std::string old_file(const Scratch& s, const std::string& name, mode_t mode) {
+  spill(s / name, "old\n");
+  cli_test::fs::permissions(s / name, static_cast<cli_test::fs::perms>(mode));
+  return (s / name).string();
+}
+
+TEST(Output, EachWriterReplacesOnlyAFileAndWritesIntoWhatItCannotReplace) {
+  const Scratch source("targets-source");
+  const std::string end_bin = (source / "end.bin").string();
+  ASSERT_EQ(cli_test::run({"--export-bin", "end", end_bin}).status, 0);
+  const mode_t mask = umask(0);
+  umask(mask);
+  const bool root = geteuid() == 0;
+
+  const Target targets[] = {
+      {"missing", [](const Scratch& s) { return (s / "out").string(); }, 0, ""},
+      {"regular", [](const Scratch& s) { return old_file(s, "out", 0640); }, 0, ""},
+      {"read-only", [](const Scratch& s) { return old_file(s, "out", 0444); }, root ? 0 : 1,
+       root ? "" : "Permission denied"},
+      {"symlink",
+       [](const Scratch& s) {
+         old_file(s, "target", 0600);
+         cli_test::fs::create_symlink("target", s / "link");
+         return (s / "link").string();
+       },
+       0, ""},
+      {"dangling symlink",
+       [](const Scratch& s) {
+         cli_test::fs::create_symlink("gone", s / "link");
+         return (s / "link").string();
+       },
+       1, "a symbolic link to gone, which does not exist"},
+      {"FIFO",
+       [](const Scratch& s) {
+         mkfifo((s / "fifo").c_str(), 0600);
+         return (s / "fifo").string();
+       },
+       0, ""},
+      {"directory",
+       [](const Scratch& s) {
+         cli_test::fs::create_directory(s / "folder");
+         return (s / "folder").string();
+       },
+       1, "Is a directory"},
+      {"full device", [](const Scratch&) { return std::string("/dev/full"); }, 1,
+       "No space left on device"},
+  };
+
+  for (const Writer& writer : kWriters) {
+    // What it writes, taken from standard output.
+    const Outcome reference = cli_test::run(writer.args("-", end_bin));
+    ASSERT_EQ(reference.status, 0) << writer.name << ": " << reference.err;
+    ASSERT_EQ(reference.err, "");
+    ASSERT_GT(reference.out.size(), 600u) << writer.name;
+    if (std::string(writer.name) == "--png") {
+      EXPECT_TRUE(reference.out.starts_with("\x89PNG\r\n\x1a\n")) << "a PNG picture";
+    }
+
+    for (const Target& target : targets) {
+      // Root could replace the machine's own /dev/full if the program went
+      // wrong; there a node of our own stands in for it (the next test).
+      if (root && std::string(target.kind) == "full device") continue;
+      const Scratch s("target");
+      const std::string path = target.make(s);
+      const std::string what = std::string(writer.name) + " to a " + target.kind;
+      const auto before = s.names();
+      std::optional<FifoReader> reader;
+      if (std::string(target.kind) == "FIFO") reader.emplace(path);
+      const Outcome r = cli_test::run(writer.args(path, end_bin));
+      const std::string through_fifo = reader ? reader->finish() : "";
+      EXPECT_EQ(r.status, target.status) << what << ": " << r.err;
+      EXPECT_EQ(r.out, "") << what;
+      if (target.status != 0) {
+        EXPECT_EQ(r.err, "vantrel3: cannot write " + path + ": " + target.error + "\n") << what;
+      } else {
+        EXPECT_EQ(r.err, "") << what;
+      }
+      // Nothing new beside it, no temporary file left.
+      EXPECT_EQ(s.names(),
+                target.status == 0 && before.empty() ? std::vector<std::string>{"out"} : before)
+          << what;
+      const std::string kind = target.kind;
+      if (kind == "missing" || kind == "regular" || kind == "read-only") {
+        EXPECT_TRUE(S_ISREG(file_mode(path))) << what;
+        EXPECT_EQ(slurp(path), target.status == 0 ? reference.out : "old\n") << what;
+        const mode_t mode = kind == "missing" ? 0666 & ~mask : kind == "regular" ? 0640 : 0444;
+        EXPECT_EQ(file_mode(path) & 07777, mode) << what << ": its mode kept";
+      } else if (kind == "symlink") {
+        EXPECT_TRUE(S_ISLNK(file_mode(path))) << what << ": the link stays";
+        EXPECT_EQ(slurp(s / "target"), reference.out) << what;
+        EXPECT_EQ(file_mode((s / "target").string()) & 07777, 0600u) << what;
+      } else if (kind == "dangling symlink") {
+        EXPECT_TRUE(S_ISLNK(file_mode(path))) << what;
+      } else if (kind == "FIFO") {
+        EXPECT_TRUE(S_ISFIFO(file_mode(path))) << what << ": still a FIFO";
+        EXPECT_EQ(through_fifo, reference.out) << what;
+      } else if (kind == "directory") {
+        EXPECT_TRUE(cli_test::fs::is_empty(path)) << what;
+      } else if (kind == "full device") {
+        EXPECT_TRUE(S_ISCHR(file_mode(path))) << what << ": /dev/full is still a device";
+      }
+    }
+
+    // A disk that fills up half way: the old file stays, whole, and the
+    // temporary one goes.
+    const Scratch s("full-disk");
+    const std::string path = old_file(s, "out", 0644);
+    cli_test::Launch small;
+    small.file_size_limit = 512;
+    const Outcome r = cli_test::run(writer.args(path, end_bin), small);
+    EXPECT_EQ(r.status, 1) << writer.name << ": " << r.err;
+    EXPECT_EQ(r.err, "vantrel3: cannot write " + path + ": File too large\n") << writer.name;
+    EXPECT_EQ(slurp(path), "old\n") << writer.name;
+    EXPECT_EQ(s.names(), std::vector<std::string>{"out"}) << writer.name;
+  }
+}
+
+// Device nodes of our own, where only root can make them: one that takes
+// everything, one that is always full. The program writes into them and
+// leaves them devices.
+TEST(Output, WritesIntoADeviceAndLeavesItADevice) {
+  const Scratch s("devices");
+  if (mknod((s / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0 ||
+      mknod((s / "full").c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
+    GTEST_SKIP() << "cannot make device nodes here (not root): " << std::strerror(errno);
+  }
+  const Scratch source("devices-source");
+  const std::string end_bin = (source / "end.bin").string();
+  ASSERT_EQ(cli_test::run({"--export-bin", "end", end_bin}).status, 0);
+  for (const Writer& writer : kWriters) {
+    const Outcome taken = cli_test::run(writer.args((s / "null").string(), end_bin));
+    EXPECT_EQ(taken.status, 0) << writer.name << ": " << taken.err;
+    const Outcome full = cli_test::run(writer.args((s / "full").string(), end_bin));
+    EXPECT_EQ(full.status, 1) << writer.name;
+    EXPECT_EQ(full.err,
+              "vantrel3: cannot write " + (s / "full").string() + ": No space left on device\n");
+    for (const char* name : {"null", "full"}) {
+      EXPECT_TRUE(S_ISCHR(file_mode((s / name).string()))) << writer.name << " " << name;
+    }
+    EXPECT_EQ(s.names(), (std::vector<std::string>{"full", "null"})) << writer.name;
+  }
+}
+
+TEST(Program, AnErrorOnStandardOutputIsReportedWithStatus1) {
+  const Scratch source("stdout-source");
+  const std::string end_bin = (source / "end.bin").string();
+  ASSERT_EQ(cli_test::run({"--export-bin", "end", end_bin}).status, 0);
+  std::vector<std::vector<std::string>> cases = {
+      {"--help"},
+      {"--version"},
+      {"--headless", "--keys", kVisit},
+      {"--headless", "--keys", kVisit, "--frame", "200", "--attributes"},
+  };
+  for (const Writer& writer : kWriters) cases.push_back(writer.args("-", end_bin));
+  for (const auto& args : cases) {
+    cli_test::Launch full;
+    full.output = "/dev/full";
+    const Outcome r = cli_test::run(args, full);
+    EXPECT_EQ(r.status, 1) << args.back();
+    EXPECT_EQ(r.err, "vantrel3: cannot write standard output: No space left on device\n")
+        << args.back();
+  }
+}
+
+TEST(Program, ReadsItsInputsUpToALimit) {
+  const Scratch scratch("limits");
+  const std::string img = (scratch / "out.img").string();
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  // Two script files of 700 KB: each one fits, together they do not.
+  const std::string comment = "# " + std::string(700'000, '-') + "\n";
+  spill(scratch / "a.keys", comment);
+  spill(scratch / "b.keys", comment);
+  const Case cases[] = {
+      {{"--headless", "--script", "/dev/zero"},
+       1,
+       "vantrel3: cannot read /dev/zero: longer than 1048576 bytes, the limit of a key script\n"},
+      {{"--import-bin", "title", "/dev/zero", img},
+       1,
+       "vantrel3: cannot read /dev/zero: longer than 1048576 bytes, the limit of a .bin "
+       "picture\n"},
+      {{"--headless", "--script", (scratch / "a.keys").string(), "--script",
+        (scratch / "b.keys").string()},
+       2,
+       "vantrel3: the key script is longer than 1048576 bytes (see vantrel3 --help)\n"},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = cli_test::run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[1];
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(scratch.names(), (std::vector<std::string>{"a.keys", "b.keys"}));
+}
+
+TEST(Program, AScriptFileMayStartWithAByteOrderMark) {
+  const Scratch scratch("bom");
+  spill(scratch / "visit.keys", "\xEF\xBB\xBF" + std::string(kVisit) + "\n");
+  const Outcome r = cli_test::run({"--headless", "--script", (scratch / "visit.keys").string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("thanks for reading"), std::string::npos);
+}
+
+// A long run keeps only the screen it is asked for: its memory does not grow
+// with virtual time (each frame kept was some 5 KB).
+TEST(Program, ALongRunHoldsNoMoreMemoryThanAShortOne) {
+  const Outcome r = cli_test::run({"--headless", "--keys", "at 200000 tap Space"});
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_LT(r.peak_kb, 200'000) << "200000 frames of 5 KB would be 1 GB";
 }
 
 TEST(HeadlessBin, OfAFrameHoldsTheScreenTheTextShows) {

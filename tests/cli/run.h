@@ -3,7 +3,8 @@
 #pragma once
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,41 +59,80 @@ struct Scratch {
 };
 
 struct Outcome {
-  int status = -1;  // exit status; -1 when killed by a signal
+  int status = -1;  // exit status; -1 when killed by a signal, -2 when it hung
   std::string out;
   std::string err;
+  long peak_kb = 0;  // the most memory it held
 };
 
-// vantrel3 with `args`, its standard input from `input`.
-inline Outcome run(const std::vector<std::string>& args, const std::string& input = "") {
+struct Launch {
+  std::string input;          // its standard input
+  std::string output;         // a file for its standard output; empty: kept in `out`
+  long file_size_limit = -1;  // bytes it may write to a file, as on a full disk
+  int seconds = 60;           // then it is killed
+};
+
+// vantrel3 with `args`.
+inline Outcome run(const std::vector<std::string>& args, const Launch& launch) {
   static int serial = 0;
   const fs::path base = fs::path(TEST_WORK_DIR) /
                         ("run-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
-  const std::string in_path = base.string() + ".in", out_path = base.string() + ".out",
-                    err_path = base.string() + ".err";
-  spill(in_path, input);
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 0, in_path.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&files, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&files, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const std::string in_path = base.string() + ".in", err_path = base.string() + ".err";
+  const std::string out_path = launch.output.empty() ? base.string() + ".out" : launch.output;
+  spill(in_path, launch.input);
   std::vector<std::string> words{VANTREL3};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int fault = posix_spawn(&pid, VANTREL3, &files, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&files);
-  if (fault != 0) throw std::runtime_error("cannot start " VANTREL3);
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("cannot start " VANTREL3);
+  if (pid == 0) {
+    const int in = open(in_path.c_str(), O_RDONLY);
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
+      _exit(126);
+    }
+    if (launch.file_size_limit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(launch.file_size_limit),
+                         static_cast<rlim_t>(launch.file_size_limit)};
+      // Past the limit a write fails with EFBIG, as it does with ENOSPC on a full disk.
+      signal(SIGXFSZ, SIG_IGN);
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
+    execve(VANTREL3, argv.data(), environ);
+    _exit(127);
+  }
   int wait_status = 0;
-  waitpid(pid, &wait_status, 0);
+  rusage usage{};
   Outcome result;
-  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  result.out = slurp(out_path);
+  for (int waited_ms = 0;; waited_ms += 10) {
+    if (wait4(pid, &wait_status, WNOHANG, &usage) == pid) break;
+    if (waited_ms >= launch.seconds * 1000) {
+      kill(pid, SIGKILL);
+      wait4(pid, &wait_status, 0, &usage);
+      result.status = -2;
+      break;
+    }
+    usleep(10'000);
+  }
+  if (result.status != -2) result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  result.peak_kb = usage.ru_maxrss;
+  if (launch.output.empty()) {
+    result.out = slurp(out_path);
+    fs::remove(out_path);
+  }
   result.err = slurp(err_path);
-  for (const std::string& path : {in_path, out_path, err_path}) fs::remove(path);
+  if (result.status == -2) result.err += "[killed after " + std::to_string(launch.seconds) + " s]";
+  for (const std::string& path : {in_path, err_path}) fs::remove(path);
   return result;
+}
+
+inline Outcome run(const std::vector<std::string>& args, const std::string& input = "") {
+  Launch launch;
+  launch.input = input;
+  return run(args, launch);
 }
 
 }  // namespace cli_test

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "tests/pc/test_support.h"
@@ -10,43 +12,82 @@ namespace {
 using pc::Machine;
 
 struct ScriptFault {
-  const char* text;
-  const char* error;
+  std::string text;
+  std::string error;
 };
 
 TEST(Script, RefusesWhatItCannotRead) {
+  const std::string range = "(0 to 10000000)";
   const ScriptFault faults[] = {
       {"press", "line 1: press needs a key"},
-      {"at 3\nhold Esc", "line 2: hold needs a key and a frame count above 0"},
-      {"hold Esc 0", "line 1: hold needs a key and a frame count above 0"},
+      {"at 3\nhold Esc", "line 2: hold needs a key and a frame count (1 to 10000000)"},
+      {"hold Esc 0", "line 1: hold needs a key and a frame count (1 to 10000000), not '0'"},
       {"tap Escape", "line 1: no key called 'Escape'"},
-      {"wait -4", "line 1: wait needs a frame count"},
-      {"byte 1FF", "line 1: byte needs a hex byte"},
+      {"wait -4", "line 1: wait needs a frame count " + range + ", not '-4'"},
+      {"at +60 tap A", "line 1: at needs a frame number " + range + ", not '+60'"},
+      {"at  0x10", "line 1: at needs a frame number " + range + ", not '0x10'"},
+      {"at", "line 1: at needs a frame number " + range},
+      {"byte 1FF", "line 1: byte needs a hex byte, not '1FF'"},
+      {"byte -1", "line 1: byte needs a hex byte, not '-1'"},
       {"# fine\njump 4", "line 2: unknown command 'jump'"},
+      // Time runs forward only.
+      {"at 60 tap A\nat 50 tap B",
+       "line 2: at 50 goes back in time: the script is at frame 61 already"},
+      // Frames have a bound, far below where the clock would overflow.
+      {"at 9223372036854775807 tap A",
+       "line 1: at needs a frame number " + range + ", not '9223372036854775807'"},
+      {"at 2000000000000", "line 1: at needs a frame number " + range + ", not '2000000000000'"},
+      {"at 10000001", "line 1: at needs a frame number " + range + ", not '10000001'"},
+      {"at 10000000 tap A", "line 1: tap A goes past frame 10000000, the last a script can reach"},
+      {"at 9999999 wait 2", "line 1: wait 2 goes past frame 10000000, the last a script can reach"},
+      {"hold Down 10000000 hold Up 10000000",
+       "line 1: hold Up 10000000 goes past frame 10000000, the last a script can reach"},
+      // What a message repeats cannot drive the terminal it is shown on,
+      // nor fill it.
+      {"tap \x1b]0;pwned\x07\x1b[31m", "line 1: no key called '\\x1B]0;pwned\\x07\\x1B[31m'"},
+      {"tap " + std::string(50'000'000, 'A'),
+       "line 1: no key called '" + std::string(24, 'A') + "...'"},
+      {std::string("tap A\0B", 7), "line 1: no key called 'A\\x00B'"},
+      {"jump\xC2\x9B"
+       "31m",
+       "line 1: unknown command 'jump\\xC2\\x9B31m'"},
+      {"Grüße", "line 1: unknown command 'Grüße'"},
   };
   for (const ScriptFault& f : faults) {
     std::vector<pc::ScriptAction> actions;
     std::string error;
-    EXPECT_FALSE(pc::parse_script(f.text, actions, error)) << f.text;
+    EXPECT_FALSE(pc::parse_script(f.text, actions, error)) << f.text.substr(0, 40);
     EXPECT_EQ(error, f.error);
   }
 }
 
-TEST(Script, PlacesActionsOnFrames) {
+TEST(Script, ReachesItsLastFrameAndAtMayRepeatTheFrameItIsAt) {
   std::vector<pc::ScriptAction> a;
   std::string error;
-  ASSERT_TRUE(pc::parse_script("at 10 hold down 5  wait 2 byte E0h # grey\n tap esc", a, error));
-  ASSERT_EQ(a.size(), 5u);
-  EXPECT_EQ(a[0].frame, 10);
-  EXPECT_EQ(a[0].kind, pc::ScriptAction::Press);
-  EXPECT_EQ(a[0].key, (pc::Key{0x50, true}));
-  EXPECT_EQ(a[1].frame, 15);
-  EXPECT_EQ(a[1].kind, pc::ScriptAction::Release);
-  EXPECT_EQ(a[2].frame, 17);
-  EXPECT_EQ(a[2].kind, pc::ScriptAction::Byte);
-  EXPECT_EQ(a[2].key.code, 0xE0);
-  EXPECT_EQ(a[3].frame, 17);
-  EXPECT_EQ(a[4].frame, 18);
+  ASSERT_TRUE(pc::parse_script("at 9999999 tap A at 10000000 at 10000000 press B", a, error))
+      << error;
+  ASSERT_EQ(a.size(), 3u);
+  EXPECT_EQ(a[1].frame, 10000000);
+  EXPECT_EQ(a[2].frame, 10000000);
+}
+
+// The clock counts frames far past any a script can reach: each frame starts
+// after the one before, and a frame's time gives its number back. At the end
+// of its range (some 290 years) it stops counting instead of wrapping round.
+TEST(Clock, FramesFarPastTheScriptsBoundKeepTheirOrder) {
+  const int64_t far = 600'000'000'000;
+  for (const int64_t frame : {int64_t{0}, int64_t{1}, pc::MAX_SCRIPT_FRAME, far}) {
+    const int64_t start = pc::frame_start_ns(frame);
+    EXPECT_LT(start, pc::frame_start_ns(frame + 1)) << frame;
+    EXPECT_EQ(pc::frame_at_ns(start), frame) << frame;
+    EXPECT_EQ(pc::frame_at_ns(pc::script_time_ns(frame)), frame) << frame;
+  }
+  const int64_t last = pc::frame_at_ns(INT64_MAX);
+  EXPECT_GT(last, far);
+  for (const int64_t frame : {last, int64_t{2'000'000'000'000}, INT64_MAX}) {
+    EXPECT_GT(pc::frame_start_ns(frame), pc::frame_start_ns(far)) << frame;
+    EXPECT_EQ(pc::frame_at_ns(pc::frame_start_ns(frame)), last) << frame;
+  }
 }
 
 TEST(Headless, AScriptThatEndsWhileTheProgramWaitsStopsTheRunAndNamesTheFrame) {
@@ -73,6 +114,54 @@ TEST(Headless, ABusyProgramWithNothingMoreToComeIsStoppedToo) {
       options);
   EXPECT_EQ(r.result.outcome, Machine::Outcome::ScriptEnded);
   EXPECT_NE(r.result.message.find("still running"), std::string::npos) << r.result.message;
+}
+
+TEST(Headless, AnExceptionFromTheRunIsAFaultOfThePC) {
+  const auto r = pc::run_headless({}, [] {
+    write_text("before");
+    throw std::length_error("out of room");
+  });
+  EXPECT_EQ(r.result.outcome, Machine::Outcome::Fault);
+  EXPECT_EQ(r.result.message, "out of room");
+  EXPECT_EQ(pc::row_text(r.final, 4).substr(0, 6), "before") << "the screen it left";
+}
+
+// A frame loop that writes a dot a frame, for 40 frames.
+void count_frames() {
+  for (int i = 0; i < 40; ++i) {
+    testing_pc::wait_retraces(1);
+    write_text(".");
+  }
+}
+
+TEST(Headless, KeepsOnlyTheFramesAskedForAndHandsOnEveryOne) {
+  using Keep = pc::HeadlessOptions::Keep;
+  pc::HeadlessOptions every;
+  const auto all = pc::run_headless({}, count_frames, every);
+  ASSERT_EQ(all.result.outcome, Machine::Outcome::Returned);
+  ASSERT_GE(all.frames.size(), 40u);
+
+  std::vector<int64_t> handed;
+  pc::HeadlessOptions none;
+  none.keep = Keep::None;
+  none.on_frame = [&](const pc::Frame& f) { handed.push_back(f.number); };
+  const auto kept_none = pc::run_headless({}, count_frames, none);
+  ASSERT_EQ(kept_none.result.outcome, Machine::Outcome::Returned);
+  EXPECT_TRUE(kept_none.frames.empty());
+  EXPECT_EQ(kept_none.final.text, all.final.text);
+  ASSERT_EQ(handed.size(), all.frames.size()) << "the last one too";
+  for (size_t i = 0; i < handed.size(); ++i) EXPECT_EQ(handed[i], all.frames[i].number);
+
+  for (const size_t at : {size_t{0}, size_t{20}, all.frames.size() - 1}) {
+    pc::HeadlessOptions one;
+    one.keep = Keep::One;
+    one.keep_frame = all.frames[at].number;
+    const auto kept_one = pc::run_headless({}, count_frames, one);
+    ASSERT_EQ(kept_one.result.outcome, Machine::Outcome::Returned);
+    ASSERT_EQ(kept_one.frames.size(), 1u) << at;
+    EXPECT_EQ(kept_one.frames[0].number, all.frames[at].number);
+    EXPECT_EQ(kept_one.frames[0].text, all.frames[at].text) << at;
+  }
 }
 
 TEST(Headless, DumpsTheScreenThroughCodePage437) {

@@ -201,6 +201,27 @@ TEST(ImageConvert, BrokenImageStopsTheBuildAndLeavesNoOutput) {
                            ":5: row 3, column 12: bar slot needs '=' in 07h, found '-' in 07h\n");
 }
 
+// A disk that fills up while the converter writes: an error, and neither
+// the output nor its temporary file is left for the build to take.
+TEST(ImageConvert, AFullDiskIsAnErrorAndLeavesNoFile) {
+  const std::filesystem::path dir = std::filesystem::path(TEST_WORK_DIR) / "full_disk";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const auto log = dir / "convert.log";
+  std::string command = "trap '' XFSZ; ulimit -f 8; exec " + std::string(IMAGE_CONVERT) + " -o " +
+                        (dir / "store.cpp").string();
+  for (const char* name : {"footer", "title", "document_1", "document_2", "document_3", "end"}) {
+    command += " " + std::string(IMAGES_DIR) + "/" + name + ".img";
+  }
+  EXPECT_EQ(run("sh -c \"" + command + " 2> " + log.string() + "\""), 1);
+  EXPECT_EQ(read(log), (dir / "store.cpp").string() + ": cannot write: File too large\n");
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    left.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"convert.log"});
+}
+
 TEST(ImageConvert, MissingImageIsNamed) {
   const std::filesystem::path dir = TEST_WORK_DIR;
   const auto log = dir / "convert_missing.log";

@@ -85,10 +85,10 @@ TEST(Sequence, ShowsTheScreensInOrderWithAFadeToBlackBetween) {
 }
 
 TEST(Sequence, EndsWithTheFarewellLineAndTheMachineAsFound) {
-  const auto r = test_run::run(std::string(kOrdinaryVisit) +
-                                   " at 100 tap A tap B  at 300 press LCtrl press LAlt "
-                                   "tap Delete release LAlt release LCtrl",
-                               the_program);
+  const auto r = test_run::run(
+      "at 60 tap Space  at 100 tap A tap B  at 230 tap Esc  at 300 press LCtrl press LAlt "
+      "tap Delete release LAlt release LCtrl  at 380 tap Esc  at 620 tap Esc",
+      the_program);
   const Frame& f = r.final;
   EXPECT_TRUE(rows_equal(f, 1, end_image, 1, END_ROWS));
   EXPECT_EQ(pc::row_text(f, 19),

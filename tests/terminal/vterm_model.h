@@ -41,7 +41,7 @@ class Model {
   std::string differences(const pc::Frame& f, vt::ColorDepth depth, bool palette) const {
     std::string out;
     int count = 0;
-    const bool hide_blink = f.blink_enabled && !vt::Renderer::blink_visible(f.number);
+    const bool hide_blink = f.blink_enabled && !pc::blink_lit(f.number);
     for (int r = 0; r < rows_; ++r) {
       for (int c = 0; c < cols_; ++c) {
         VTermScreenCell cell;
@@ -67,7 +67,7 @@ class Model {
           char b[96];
           std::snprintf(b, sizeof b, "foreground %s%d,%d,%d not %d,%d,%d ",
                         indexed ? "indexed " : "", g.rgb.red, g.rgb.green, g.rgb.blue,
-                        vt::to_8bit(w.r), vt::to_8bit(w.g), vt::to_8bit(w.b));
+                        pc::dac_to_8bit(w.r), pc::dac_to_8bit(w.g), pc::dac_to_8bit(w.b));
           why += b;
         }
         if (!why.empty() && count++ < 5) out += at(r, c) + why + "\n";
@@ -108,7 +108,7 @@ class Model {
       return false;
     }
     vterm_screen_convert_color_to_rgb(screen_, &got);
-    const int r = vt::to_8bit(want.r), g = vt::to_8bit(want.g), b = vt::to_8bit(want.b);
+    const int r = pc::dac_to_8bit(want.r), g = pc::dac_to_8bit(want.g), b = pc::dac_to_8bit(want.b);
     return got.rgb.red == r && got.rgb.green == g && got.rgb.blue == b;
   }
 
