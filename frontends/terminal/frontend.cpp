@@ -152,13 +152,14 @@ void TerminalFrontend::write_log(const pc::Frame& frame) {
   std::fputc('\n', log_);
 }
 
-void TerminalFrontend::apply(const std::vector<KeyChange>& changes) {
-  pc::Keyboard& k = Machine::get().keyboard();
+void TerminalFrontend::apply(const std::vector<KeyChange>& changes, int64_t due) {
+  Machine& m = Machine::get();
+  pc::Keyboard& k = m.keyboard();
+  const int64_t at = due == NOW ? m.input_time() : std::max(due, m.now());
   for (const KeyChange& c : changes) {
     // Keys read together go to the PC one after another, each make code
     // there long enough for a program to read it once.
-    const int64_t t =
-        std::max(Machine::get().input_time(), last_change_ + (last_was_make_ ? MIN_STROKE_NS : 0));
+    const int64_t t = std::max(at, last_change_ + (last_was_make_ ? MIN_STROKE_NS : 0));
     last_change_ = t;
     last_was_make_ = c.down;
     if (c.down) {
@@ -224,9 +225,12 @@ bool TerminalFrontend::expire(int64_t now) {
     any = deliver(events_, now) || any;
   }
   if (now >= hold_.deadline()) {
+    // A made-up release is due when the hold ran out, not when a late
+    // wake-up saw it: a busy host must not keep a tap down for two frames.
+    const int64_t due = Machine::get().machine_time(hold_.deadline());
     changes_.clear();
     hold_.expire(now, changes_);
-    apply(changes_);
+    apply(changes_, due);
     any = any || !changes_.empty();
   }
   return any;

@@ -54,7 +54,9 @@ class TerminalFrontend : public pc::Frontend {
   bool read_input();
   bool expire(int64_t now);
   bool deliver(const std::vector<Event>& events, int64_t now);
-  void apply(const std::vector<KeyChange>& changes);
+  // Hands key changes to the PC at machine time due (NOW: as they come).
+  static constexpr int64_t NOW = INT64_MIN;
+  void apply(const std::vector<KeyChange>& changes, int64_t due = NOW);
   void exact_key(pc::Key key, bool down);
   void send_pending();
   void try_present();

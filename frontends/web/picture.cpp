@@ -1,6 +1,7 @@
 #include "frontends/web/picture.h"
 
 #include "frontends/raster/raster.h"
+#include "pc/vga.h"
 
 namespace web {
 
@@ -15,7 +16,7 @@ bool any_blinking(const pc::Frame& f) {
 }
 
 bool cursor_shown(const pc::Frame& f) {
-  return f.cursor_enabled && raster::cursor_lit(f.number) && f.cursor_column < pc::SCREEN_COLUMNS &&
+  return f.cursor_enabled && pc::cursor_lit(f.number) && f.cursor_column < pc::SCREEN_COLUMNS &&
          f.cursor_row < pc::SCREEN_ROWS;
 }
 
@@ -23,7 +24,7 @@ bool cursor_shown(const pc::Frame& f) {
 
 bool same_picture(const pc::Frame& a, const pc::Frame& b) {
   if (a.text != b.text || a.colors != b.colors || a.blink_enabled != b.blink_enabled) return false;
-  if (any_blinking(a) && raster::blink_lit(a.number) != raster::blink_lit(b.number)) return false;
+  if (any_blinking(a) && pc::blink_lit(a.number) != pc::blink_lit(b.number)) return false;
   const bool shown = cursor_shown(a);
   if (shown != cursor_shown(b)) return false;
   if (!shown) return true;
