@@ -89,6 +89,9 @@ Machine::Result Machine::run(const std::function<void()>& program) {
     static constexpr Outcome kOutcome[] = {Outcome::Reset, Outcome::ScriptEnded, Outcome::PowerOff,
                                            Outcome::Fault};
     return {kOutcome[static_cast<int>(e.reason)], e.what()};
+  } catch (const std::exception& e) {
+    // Whatever else goes wrong under the program is a fault of the PC.
+    return {Outcome::Fault, e.what()};
   }
 }
 

@@ -89,7 +89,8 @@ class Machine {
     Outcome outcome;
     std::string message;
   };
-  // Runs code on the machine: start-up hook, then `program`.
+  // Runs code on the machine: start-up hook, then `program`. An exception
+  // out of it, other than the run ending, is a fault of the PC.
   Result run(const std::function<void()>& program);
 
   // Host side.

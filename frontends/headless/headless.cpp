@@ -201,11 +201,7 @@ HeadlessResult run_headless(const std::vector<ScriptAction>& actions,
     }
   }
   HeadlessResult out;
-  try {
-    out.result = m.run(code);
-  } catch (const std::exception& e) {
-    out.result = {Machine::Outcome::Fault, e.what()};
-  }
+  out.result = m.run(code);
   out.final = m.snapshot();
   // The frame in progress is what stays on the screen.
   if (recorder.presented < out.final.number) recorder.present(out.final);

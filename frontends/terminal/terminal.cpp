@@ -156,13 +156,7 @@ int run_terminal(const std::function<void()>& program, const FrameWritten& on_wr
   machine.keyboard().set_typematic(false);  // the terminal's own repeat comes in as presses
 
   pc::Machine::Result result{pc::Machine::Outcome::PowerOff, ""};
-  if (signals::termination() == 0) {
-    try {
-      result = machine.run(program);
-    } catch (const std::exception& e) {
-      result = {pc::Machine::Outcome::Fault, e.what()};
-    }
-  }
+  if (signals::termination() == 0) result = machine.run(program);
 
   if (!tty.gone()) {
     const int64_t deadline = now() + 2 * SECOND;

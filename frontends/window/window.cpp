@@ -140,13 +140,7 @@ int run(const std::function<void()>& program) {
   options.frontend = &frontend;
   pc::Machine& machine = pc::Machine::boot(options);
   pc::Machine::Result result{pc::Machine::Outcome::PowerOff, ""};
-  if (signals::termination() == 0) {
-    try {
-      result = machine.run(program);
-    } catch (const std::exception& e) {
-      result = {pc::Machine::Outcome::Fault, e.what()};
-    }
-  }
+  if (signals::termination() == 0) result = machine.run(program);
   bool gone = watch.gone();
   if (result.outcome == pc::Machine::Outcome::Returned &&
       !after_return(machine, screen, events, watch)) {
