@@ -120,6 +120,10 @@ const HoldCase kHoldCases[] = {
      "0:+Down 2:-Down 500:+Down 560:-Down 560:+Esc 660:-Esc"},
 };
 
+void PrintTo(const HoldCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class Hold : public testing::TestWithParam<HoldCase> {};
 
 TEST_P(Hold, MakesAndBreaks) {
