@@ -8,6 +8,7 @@
 
 #include "frontends/raster/font.h"
 #include "platform/hardware.h"
+#include "tests/support/run.h"
 
 namespace {
 
@@ -61,12 +62,12 @@ constexpr int CX = 3 * 9, CY = 2 * 16;  // the cursor cell's top left dot
 // the attribute controller gives text colour 6.
 pc::Frame after_dac_write() {
   pc::Machine& m = pc::Machine::boot(pc::BootOptions{});
-  m.run([] {
+  test_run::expect_returned(m.run([] {
     out_byte(0x3C8, 0x14);
     out_byte(0x3C9, 63);
     out_byte(0x3C9, 32);
     out_byte(0x3C9, 1);
-  });
+  }));
   pc::Frame f = m.snapshot();
   f.cursor_enabled = false;
   f.text[0] = 0xDB;

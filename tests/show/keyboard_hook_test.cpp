@@ -60,6 +60,23 @@ struct PreviousHandlerCall {
   uint16_t head;
 };
 std::vector<PreviousHandlerCall> previous_calls;
+// The previous handler's calls and the ends of interrupt, in the order they came.
+std::vector<std::string> hook_steps;
+
+// Notes each end of interrupt with the keystrokes waiting at that moment.
+class EndOfInterruptLog : public pc::EventRecorder {
+ public:
+  EndOfInterruptLog() { install(this); }
+  ~EndOfInterruptLog() override { install(nullptr); }
+  EndOfInterruptLog(const EndOfInterruptLog&) = delete;
+  EndOfInterruptLog& operator=(const EndOfInterruptLog&) = delete;
+  void end_of_interrupt() override {
+    const uint8_t* bda = Machine::get().memory() + 0x400;
+    const int head = bda[0x1A] | bda[0x1B] << 8, tail = bda[0x1C] | bda[0x1D] << 8;
+    hook_steps.push_back("end of interrupt, " + std::to_string((tail - head + 32) % 32 / 2) +
+                         " waiting");
+  }
+};
 
 // Stands in for the BIOS under the hook: records, stores a keystroke, sets a
 // status bit, and acknowledges nothing.
@@ -69,6 +86,7 @@ void recording_previous_handler() {
   const uint16_t head = peek_word(0x40, 0x1A);
   const uint16_t tail = peek_word(0x40, 0x1C);
   previous_calls.push_back({peek_word(0x40, 0x17), in_service, head == tail, head});
+  hook_steps.emplace_back("previous handler");
   poke_word(0x40, 0x1C, static_cast<uint16_t>(tail + 2 == 0x3E ? 0x1E : tail + 2));
   poke_word(0x40, 0x17, 0x0042);  // Right Shift and Caps Lock, as a BIOS might leave them
 }
@@ -78,6 +96,8 @@ void recording_previous_handler() {
 // interrupt still in service, and what it stored must be gone afterwards.
 TEST(KeyboardHook, RunsInOrderAndSendsItsOwnEndOfInterrupt) {
   previous_calls.clear();
+  hook_steps.clear();
+  EndOfInterruptLog eoi_log;
   std::vector<uint16_t> status_after, waiting_after;
   std::vector<bool> in_service_after;
   test_run::run("at 2 tap A", [&] {
@@ -108,6 +128,11 @@ TEST(KeyboardHook, RunsInOrderAndSendsItsOwnEndOfInterrupt) {
     EXPECT_EQ(waiting_after[i], 0);      // emptied after the call
     EXPECT_FALSE(in_service_after[i]);
   }
+  // The acknowledgement comes after the previous handler and before the
+  // keystroke it stored is taken out.
+  EXPECT_EQ(hook_steps,
+            (std::vector<std::string>{"previous handler", "end of interrupt, 1 waiting",
+                                      "previous handler", "end of interrupt, 1 waiting"}));
 }
 
 TEST(KeyboardHook, TheBiosAndTheHookEachAcknowledgeEveryByte) {

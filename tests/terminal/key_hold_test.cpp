@@ -95,6 +95,8 @@ const HoldCase kHoldCases[] = {
     // Struck again a while after the first press, and no repeats follow:
     // it might have been the first repeat, so it is down for one interval.
     {"StruckTwice", {{0, "Down"}, {400, "Down"}}, "0:+Down 2:-Down 400:+Down 470:-Down"},
+    // A page key struck again likewise, but for no less than a tap.
+    {"PageKeyStruckTwice", {{0, "PgDn"}, {400, "PgDn"}}, "0:+PgDn 100:-PgDn 400:+PgDn 500:-PgDn"},
     // Struck again soon after: two strokes.
     {"StruckTwiceQuickly", {{0, "Down"}, {100, "Down"}}, "0:+Down 2:-Down 100:+Down 102:-Down"},
     // A page key struck once moves one page: it is up before the page is drawn.
@@ -103,12 +105,24 @@ const HoldCase kHoldCases[] = {
     {"StrokesInQuickSuccession",
      {{1000, "Enter"}, {1050, "Enter"}},
      "1000:+Enter 1050:-Enter 1050:+Enter 1150:-Enter"},
+    // A hundred repeats a second: down until 20 ms after the last, not 7/4 of 10 ms.
+    {"HeldArrowRepeatingFast", held("Down", 0, 300, 10, 1000),
+     "0:+Down 2:-Down 300:+Down 1020:-Down"},
+    // One late repeat moves the learnt interval a quarter of the way: 45 ms,
+    // so the key is down 78.75 ms after it.
+    {"HeldArrowWithALateRepeat",
+     {{0, "Down"}, {500, "Down"}, {540, "Down"}, {580, "Down"}, {640, "Down"}},
+     "0:+Down 2:-Down 500:+Down 718:-Down"},
     // A page key held pages on: its repeats keep it down.
     {"PageKeyHeld", held("PgDn", 0, 500, 40, 1000), "0:+PgDn 100:-PgDn 500:+PgDn 1050:-PgDn"},
     {"AnotherKeyLetsTheHeldOneGo",
      {{0, "Down"}, {500, "Down"}, {540, "Down"}, {560, "Esc"}},
      "0:+Down 2:-Down 500:+Down 560:-Down 560:+Esc 660:-Esc"},
 };
+
+void PrintTo(const HoldCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Hold : public testing::TestWithParam<HoldCase> {};
 

@@ -23,6 +23,7 @@
 
 #include "frontends/headless/headless.h"
 #include "show/show.h"
+#include "tests/support/run.h"
 #include "tests/terminal/vterm_model.h"
 
 namespace {
@@ -301,15 +302,18 @@ class FakeTerminal {
   std::vector<Clock::time_point> frame_times_;
 };
 
-pc::Frame headless_screen(const std::string& script) {
-  std::vector<pc::ScriptAction> actions;
-  std::string error;
-  EXPECT_TRUE(pc::parse_script(script, actions, error)) << error;
-  return pc::run_headless(actions,
-                          [] {
-                            program_startup();
-                            program_entry();
-                          })
+// The screen the show leaves where the key script ends, the show waiting on,
+// or where it returns.
+pc::Frame headless_screen(const std::string& script,
+                          pc::Machine::Outcome ends = pc::Machine::Outcome::ScriptEnded,
+                          std::source_location where = std::source_location::current()) {
+  return test_run::run_ending(
+             ends, script,
+             [] {
+               program_startup();
+               program_entry();
+             },
+             where)
       .final;
 }
 
@@ -362,7 +366,8 @@ TEST_P(CapableTerminal, ExactKeysPaletteFadesAndAllPutBack) {
   // The end picture stays in colours of its own, the palette as it was.
   const pc::Frame end = headless_screen(
       "wait 60 tap Space wait 400 tap Esc wait 400 tap Esc "
-      "wait 400 tap Esc wait 100");
+      "wait 400 tap Esc wait 100",
+      pc::Machine::Outcome::Returned);
   EXPECT_EQ(term.model().differences(end, vt::ColorDepth::Direct, false), "");
   EXPECT_TRUE(term.palette_as_found());
   EXPECT_EQ(term.keyboard_stack(), 0);

@@ -10,6 +10,7 @@
 
 #include "frontends/headless/headless.h"
 #include "show/show.h"
+#include "tests/support/run.h"
 #include "tests/terminal/vterm_model.h"
 
 namespace {
@@ -249,17 +250,13 @@ TEST_P(RendererInModel, CursorAsTheFrameSays) {
 
 // The show itself, frame by frame: its fades, drop-ins, scrolls and pages.
 TEST_P(RendererInModel, EveryFrameOfTheShow) {
-  std::vector<pc::ScriptAction> actions;
-  std::string error;
-  ASSERT_TRUE(pc::parse_script(
+  const pc::HeadlessResult run = test_run::run(
       "wait 60 tap Space wait 250 hold Down 30 hold Up 10 tap PgDn wait 40 tap End wait 5 "
       "tap Home wait 5 tap Esc wait 250 tap Esc wait 250 tap Esc wait 120",
-      actions, error))
-      << error;
-  const pc::HeadlessResult run = pc::run_headless(actions, [] {
-    program_startup();
-    program_entry();
-  });
+      [] {
+        program_startup();
+        program_entry();
+      });
   ASSERT_GT(run.frames.size(), 500u);
   for (const pc::Frame& f : run.frames) {
     show(f);
