@@ -19,6 +19,14 @@ namespace {
 // port once a frame must still see the key down: a frame and a little.
 constexpr int64_t MIN_DOWN_NS = 15'000'000;
 constexpr int64_t MIN_STROKE_NS = 2'000'000;
+constexpr int64_t STROKE_MARGIN_NS = 1'000'000;
+
+// A made-up stroke goes down where its whole length fits before the next
+// retrace, so that a program that reads the port once a frame reads it once.
+int64_t clear_of_retrace(int64_t t) {
+  const int64_t next = pc::frame_start_ns(pc::frame_at_ns(t) + 1);
+  return next - t < MIN_STROKE_NS + STROKE_MARGIN_NS ? next : t;
+}
 
 pc::RunEnded gone_error() {
   return pc::RunEnded(pc::RunEnded::Reason::PowerOff, "the terminal has gone");
@@ -159,7 +167,8 @@ void TerminalFrontend::apply(const std::vector<KeyChange>& changes, int64_t due)
   for (const KeyChange& c : changes) {
     // Keys read together go to the PC one after another, each make code
     // there long enough for a program to read it once.
-    const int64_t t = std::max(at, last_change_ + (last_was_make_ ? MIN_STROKE_NS : 0));
+    int64_t t = std::max(at, last_change_ + (last_was_make_ ? MIN_STROKE_NS : 0));
+    if (c.down) t = clear_of_retrace(t);
     last_change_ = t;
     last_was_make_ = c.down;
     if (c.down) {

@@ -485,6 +485,28 @@ TEST(WithoutReleases, ATapMovesOneRowAndPgDnOnePage) {
   EXPECT_EQ(term.model().differences(one_on, vt::ColorDepth::Direct, true), "");
 }
 
+// Each tap is one row wherever in the frame it comes: twenty taps of Down,
+// their times stepping through a frame, move the window as one PgDn does.
+TEST(WithoutReleases, TapsAtEveryPointOfAFrameMoveOneRowEach) {
+  FakeTerminal term(Kind{true, false, true, true});
+  ASSERT_NO_FATAL_FAILURE(term.start());
+  term.run_for(1500);
+  term.send(" ");
+  const pc::Frame page = headless_screen(kFirstPage);
+  ASSERT_TRUE(term.run_until(
+      [&] { return term.model().differences(page, vt::ColorDepth::Direct, true).empty(); }));
+  term.run_for(200);
+  for (int i = 0; i < 20; ++i) {
+    term.send("\x1b[B");
+    // Under the 150 ms that could be a terminal's repeat delay.
+    term.run_for(100);
+    std::this_thread::sleep_for(std::chrono::microseconds(750 * i));
+  }
+  term.run_for(300);
+  const pc::Frame page_on = headless_screen(std::string(kFirstPage) + " tap PgDn wait 60");
+  EXPECT_EQ(term.model().differences(page_on, vt::ColorDepth::Direct, true), "");
+}
+
 // Keys coming in fast, even ignored ones, do not slow the show: a page
 // still takes its 20 frames at 70 a second.
 TEST(Clock, KeysComingInDoNotSlowAPage) {
