@@ -1,7 +1,6 @@
 // What the DOS build needs of the compiler: real-mode code and its headers.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 static_assert(sizeof(void*) == 4);
 int check(uint16_t port) {
   uint8_t v;

@@ -1,7 +1,5 @@
 #include "show/show.h"
 
-#include <cstring>
-
 #include "images/screen_image.h"
 #include "keyboard/keyboard.h"
 #include "palette/palette.h"
@@ -46,8 +44,8 @@ void finish_show() {
 }
 
 void program_startup() {
-  std::memset(saved_palette, 0, sizeof saved_palette);
-  std::memset(working_palette, 0, sizeof working_palette);
+  for (PaletteEntry& e : saved_palette) e = PaletteEntry{};
+  for (PaletteEntry& e : working_palette) e = PaletteEntry{};
   old_keyboard_vector = FarPtr{0, 0};
   console_startup();
 }

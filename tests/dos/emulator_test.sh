@@ -65,26 +65,32 @@ VTCHECK.COM
 exit
 CONF
 
-# start_emulator: Xvfb, then DOSBox on it, until VTCHECK.COM is ready. Where
-# another X server outside this file system answers for the same display
-# number (:0 here, at times), DOSBox cannot open it though xdotool reaches
-# one; then both start again on the next number, the first server keeping its
-# own until the end, three times at most.
+. "$(dirname "$0")/free-display.sh"
+
+# start_emulator: Xvfb, then DOSBox on it, until VTCHECK.COM is ready. A
+# server that took the number just before ours did is a failed start, and
+# both start again on another number, five times at most; a server of ours
+# that lost the race keeps its number until the end.
 start_emulator() {
   local attempt
-  for attempt in 1 2 3; do
-    rm -f "$work/display"
-    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+  for attempt in 1 2 3 4 5; do
+    DISPLAY=:$(free_display) || fail "no free display number"
+    export DISPLAY
+    Xvfb "$DISPLAY" -screen 0 800x600x24 -nolisten tcp 2>/dev/null &
     xvfb=$!
-    wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
-    export DISPLAY=:$(cat "$work/display")
-    wait_for 10 eval 'xdotool getmouselocation >/dev/null 2>&1' || fail "no connection to Xvfb"
-    SDL_AUDIODRIVER=dummy dosbox -conf "$work/dosbox.conf" -noconsole >"$work/dosbox.log" 2>&1 &
-    dosbox=$!
-    wait_for 30 test -e "$work/c/READY" && return 0
-    kill -0 "$dosbox" 2>/dev/null && fail "VTCHECK.COM did not start"
-    grep -q "Couldn't open X11 display" "$work/dosbox.log" || fail "DOSBox ended at once"
-    echo "DOSBox could not open $DISPLAY (attempt $attempt)"
+    if wait_for 10 eval 'xdotool getmouselocation >/dev/null 2>&1 || ! kill -0 $xvfb 2>/dev/null' &&
+      kill -0 "$xvfb" 2>/dev/null; then
+      SDL_AUDIODRIVER=dummy dosbox -conf "$work/dosbox.conf" -noconsole >"$work/dosbox.log" 2>&1 &
+      dosbox=$!
+      wait_for 30 test -e "$work/c/READY" && return 0
+      kill -0 "$dosbox" 2>/dev/null && fail "VTCHECK.COM did not start"
+      grep -q "Couldn't open X11 display" "$work/dosbox.log" || fail "DOSBox ended at once"
+      echo "DOSBox could not open $DISPLAY (attempt $attempt)"
+    elif kill -0 "$xvfb" 2>/dev/null; then
+      echo "no connection to Xvfb on $DISPLAY (attempt $attempt)"
+    else
+      echo "Xvfb could not take $DISPLAY (attempt $attempt)"
+    fi
     spare_xvfb="$spare_xvfb $xvfb"
     dosbox='' xvfb=''
   done
