@@ -17,6 +17,7 @@ var vantrel = (function () {
     drawLog: [],       // [frame, ms since the page's start] of the first ones
     firstFrameAt: -1,  // ms since the page's start
     lastDrawAt: -1,
+    lastKeyAt: -1,     // ms since the page's start
     keys: [],          // the first key events passed on to the PC
     returned: false,
     stopped: '',
@@ -64,6 +65,8 @@ var vantrel = (function () {
   var keys = [];
   var down = new Set();
   function passKey(key) {
+    // When the page took it, which is when the PC gets it.
+    key.seen = state.lastKeyAt = performance.now();
     keys.push(key);
     if (state.keys.length < 500) state.keys.push(key);
     wakeNow();
