@@ -2,6 +2,7 @@
 //  - the size of the page's files;
 //  - from the start of the page's load to its first frame, and to the
 //    title's first frame, over several loads;
+//  - the PC's frames a second on the page's clock during the first fades;
 //  - CPU time of the renderers over 10 s at the title, waiting for a key.
 // Usage: node web_figures.js PAGE_FOLDER PROGRAM   (NODE_PATH: the driver's node_modules)
 'use strict';
@@ -48,7 +49,7 @@ async function main() {
     console.log(`page: ${total} bytes in all (${(total / 1024).toFixed(1)} KiB), ${packed} gzipped`);
 
     const title = titleFrame(program, work);
-    const first = [], toTitle = [];
+    const first = [], toTitle = [], rates = [], shown = [];
     for (let i = 0; i < LOADS; ++i) {
       const {page} = await d.openShow(browser, server.url);
       await d.waitFor(page, (f) => vantrel.state.frame >= f, 'the title', 15000, title);
@@ -56,12 +57,21 @@ async function main() {
       const entry = s.drawLog.find(([frame]) => frame >= title);
       first.push(s.firstFrameAt);
       toTitle.push(entry[1]);
+      // The fades: the PC's frames against the page's clock, from the first
+      // picture to the last before the title stands still.
+      await d.settle(page);
+      const log = (await d.state(page)).drawLog;
+      const [[f0, t0], [f1, t1]] = [log[0], log[log.length - 1]];
+      rates.push(((f1 - f0) * 1000) / (t1 - t0));
+      shown.push(`${log.length} of ${f1 - f0 + 1}`);
       await page.close();
     }
-    const list = (l) => l.map((v) => v.toFixed(0)).join(' ');
+    const list = (l, digits = 0) => l.map((v) => v.toFixed(digits)).join(' ');
     console.log(`load to the first frame: median ${median(first).toFixed(0)} ms (${list(first)})`);
     console.log(`load to the title's first frame (frame ${title}, after the prompt's fade): ` +
                 `median ${median(toTitle).toFixed(0)} ms (${list(toTitle)})`);
+    console.log(`frames of the fades on the page's clock: median ${median(rates).toFixed(2)} a ` +
+                `second (${list(rates, 2)}); pictures drawn of the frames: ${shown.join(', ')}`);
 
     const {page} = await d.openShow(browser, server.url);
     await d.settle(page);
