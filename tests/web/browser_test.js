@@ -3,6 +3,7 @@
 //   node browser_test.js CASE PAGE_FOLDER PROGRAM
 'use strict';
 const path = require('path');
+const url = require('url');
 const d = require('./page_driver');
 
 // The keys the page gets, as the headless key script that gives the same
@@ -215,6 +216,18 @@ const cases = {
     check(keys.join(', ') === 'down ArrowDown, up ArrowDown', `a held key gave ${keys.join(', ')}`);
   },
 
+  // Opened from a folder, where the browser does not let it read its .wasm,
+  // the page says how to read it instead of staying black.
+  async folder({browser, folder}) {
+    const page = await browser.newPage();
+    await page.goto(url.pathToFileURL(path.resolve(folder, 'index.html')).href);
+    await d.waitFor(page, () => vantrel.state.stopped !== '', 'a word on the failed start', 10000);
+    const hint = await page.textContent('#hint span');
+    check(/folder/.test(hint) && /HTTP/.test(hint), `opened from a folder the page says "${hint}"`);
+    check(!(await page.isVisible('#again')), 'a "read it again" that cannot help');
+    await page.close();
+  },
+
   // Waiting at the title costs the page next to nothing.
   async idle({page, browser}) {
     await d.settle(page);
@@ -237,7 +250,7 @@ async function main() {
   try {
     browser = await d.launch();
     const {page, session, problems} = await d.openShow(browser, server.url);
-    await cases[name]({page, session, browser, work, program});
+    await cases[name]({page, session, browser, work, program, folder});
     check(problems.length === 0, `the page reported: ${problems.join('; ')}`);
     const s = await d.state(page);
     check(!s.stopped, `the PC stopped: ${s.stopped}`);
