@@ -183,7 +183,7 @@ var vantrel = (function () {
     if (state.stopped) return;
     state.stopped = location.protocol === 'file:'
         ? 'Opened from a folder, the page cannot load its program: serve the folder over ' +
-              'HTTP (python3 -m http.server) and open that address.'
+              'HTTP (python3 -m http.server).'
         : 'The page cannot load its program (vantrel3.wasm): ' + why + '.';
     hint.title = state.stopped;
     showHint();
