@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . tools/ensure-packages.sh
 ensure_packages deps/debian-packages.txt
+ensure_npm
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 if [ "${1:-}" = --web ]; then
   cmake --build build -j"$(nproc)" --target vantrel_web >/dev/null

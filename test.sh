@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . tools/ensure-packages.sh
 ensure_packages deps/debian-packages.txt
+ensure_npm
 
 jobs=$(nproc)
 cmake -S . -B build -DVANTREL_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo

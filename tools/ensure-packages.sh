@@ -21,3 +21,19 @@ ensure_packages() {
     exit 1
   fi
 }
+
+# The browser tests' driver comes from npm. A node from elsewhere (that
+# emscripten's dependency on nodejs accepts) brings its own npm, which
+# Debian's npm would conflict with; Debian's own nodejs comes without one.
+ensure_npm() {
+  command -v npm >/dev/null && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing: npm"
+    apt-get update
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends npm
+  else
+    echo "No npm for the node on the path. Run:"
+    echo "  sudo apt-get install -y npm"
+    exit 1
+  fi
+}

@@ -17,6 +17,7 @@ var vantrel = (function () {
     drawLog: [],       // [frame, ms since the page's start] of the first ones
     firstFrameAt: -1,  // ms since the page's start
     lastDrawAt: -1,
+    lastKeyAt: -1,     // ms since the page's start
     keys: [],          // the first key events passed on to the PC
     returned: false,
     stopped: '',
@@ -64,6 +65,8 @@ var vantrel = (function () {
   var keys = [];
   var down = new Set();
   function passKey(key) {
+    // When the page took it, which is when the PC gets it.
+    key.seen = state.lastKeyAt = performance.now();
     keys.push(key);
     if (state.keys.length < 500) state.keys.push(key);
     wakeNow();
@@ -102,7 +105,7 @@ var vantrel = (function () {
   // --- the page -------------------------------------------------------------
   function showHint() {
     if (state.stopped) {
-      hint.firstChild.textContent = 'The PC stopped: ' + state.stopped + '. ';
+      hint.firstChild.textContent = state.stopped + ' ';
     } else if (state.returned) {
       hint.firstChild.textContent = 'The end of the issue. ';
     } else if (document.activeElement !== canvas) {
@@ -111,7 +114,13 @@ var vantrel = (function () {
       hint.firstChild.textContent = keysHint;
     }
   }
-  var fit = localStorage.getItem('vantrel3-fit') === '1';
+  // Storage may be switched off, or the page framed without it.
+  var fit = false;
+  try {
+    fit = localStorage.getItem('vantrel3-fit') === '1';
+  } catch (e) {
+    // the choice lasts the visit
+  }
   function layout() {
     var box = area.getBoundingClientRect();
     var ratio = window.devicePixelRatio || 1;
@@ -161,14 +170,34 @@ var vantrel = (function () {
     againButton.hidden = false;
     showHint();
   }
+  // The first reason is the one that counts: others follow from it.
   function stopped(why) {
-    state.stopped = why || 'an error';
+    if (state.stopped) return;
+    state.stopped = 'The PC stopped: ' + (why || 'an error') + '.';
     againButton.hidden = false;
     showHint();
   }
+  // A program that never ran did not get its .wasm. Opened from a folder,
+  // browsers refuse to read it.
+  function cannotStart(why) {
+    if (state.stopped) return;
+    state.stopped = location.protocol === 'file:'
+        ? 'Opened from a folder, the page cannot load its program: serve the folder over ' +
+              'HTTP (python3 -m http.server).'
+        : 'The page cannot load its program (vantrel3.wasm): ' + why + '.';
+    hint.title = state.stopped;
+    showHint();
+  }
+  function failed(why) {
+    if (!Module.calledRun) {
+      cannotStart(why);
+    } else {
+      stopped(why);
+    }
+  }
   // What the PC throws when it cannot go on reaches the page as a bare number.
   window.addEventListener('error', function (event) {
-    stopped(typeof event.error === 'number' ? 'a fault of the PC' : String(event.message));
+    failed(typeof event.error === 'number' ? 'a fault of the PC' : String(event.message));
   });
 
   return {
@@ -178,9 +207,32 @@ var vantrel = (function () {
     picture: picture,
     returned: returned,
     stopped: stopped,
+    failed: failed,
+    cannotStart: cannotStart,
   };
 })();
 
+// The program comes from vantrel3.wasm beside this script, fetched here so
+// that a failure reaches the page, whatever type the host gives the file.
+Module.instantiateWasm = (function (wasm) {
+  return function (imports, receive) {
+    fetch(wasm)
+        .then(function (response) {
+          if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
+          return response.arrayBuffer();
+        })
+        .then(function (bytes) {
+          return WebAssembly.instantiate(bytes, imports);
+        })
+        .then(function (result) {
+          receive(result.instance);
+        }, function (why) {
+          vantrel.cannotStart(String(why));
+        });
+    return {};
+  };
+})(new URL('vantrel3.wasm', document.currentScript.src).href);
+
 Module.onAbort = function (what) {
-  vantrel.stopped(String(what));
+  vantrel.failed(String(what));
 };

@@ -3,6 +3,7 @@
 //   node browser_test.js CASE PAGE_FOLDER PROGRAM
 'use strict';
 const path = require('path');
+const url = require('url');
 const d = require('./page_driver');
 
 // The keys the page gets, as the headless key script that gives the same
@@ -120,33 +121,45 @@ const cases = {
   },
 
   // A short tap of Down scrolls a few rows: as many as the frames it was
-  // down for, give or take the frame it went down in.
+  // down for, give or take the frame it went down in. The PC holds the key
+  // from when the page took the press for as long as the events' own times
+  // say, or until the page took the release if that came later.
   async tap({page, session}) {
     await d.settle(page);
     await onward(page, session, 'Space');
-    const results = [];
-    for (let attempt = 0; attempt < 3; ++attempt) {
+    const tapDown = async (send) => {
       const before = await d.canvas(page);
       const keysBefore = (await d.state(page)).keys.length;
-      await d.tap(session, 'ArrowDown', 50);
+      await send();
       await d.settle(page);
       const after = await d.canvas(page);
       const keys = (await d.state(page)).keys.slice(keysBefore);
       check(keys.length === 2 && keys[0].down && !keys[1].down,
             `the page saw ${JSON.stringify(keys)} for one tap`);
-      const held = keys[1].time - keys[0].time;
+      const held = Math.max(keys[1].time - keys[0].time, keys[1].seen - keys[0].seen);
       const moved = shifts(before, after, 12);
       check(moved.length === 1, `the document moved by one of ${JSON.stringify(moved)} rows` +
             d.keep(before, 'tap-before.png') + d.keep(after, 'tap-after.png'));
-      results.push(`${moved[0]} rows for ${held.toFixed(1)} ms`);
       const frames = (held * 1e6) / FRAME_NS;
       check(moved[0] >= Math.floor(frames) && moved[0] <= Math.ceil(frames) + 1,
             `a tap of ${held.toFixed(1)} ms (${frames.toFixed(2)} frames) moved ${moved[0]} rows`);
-      // A slow machine may hold the key longer than asked; such a tap is
-      // not the one this is about, and another is made.
-      if (held <= 60) {
-        check(moved[0] >= 3 && moved[0] <= 5, `a 50 ms tap moved ${moved[0]} rows`);
-        console.log(`tap: ${results.join(', ')}`);
+      return {rows: moved[0], held, text: `${moved[0]} rows for ${held.toFixed(1)} ms`};
+    };
+    // Down and up 50 ms apart by their times, handed over at once, as a busy
+    // browser may: the PC still holds the key for 50 ms.
+    const together = await tapDown(() => d.tap(session, 'ArrowDown', 50, false));
+    check(together.held < 51 && together.rows >= 3 && together.rows <= 5,
+          `a 50 ms tap handed over at once: ${together.text}`);
+    // Down, 50 ms, up. A busy machine may hand the page the release late,
+    // and the PC then holds the key longer; such a tap is not the one this
+    // is about, and another is made.
+    const results = [];
+    for (let attempt = 0; attempt < 5; ++attempt) {
+      const t = await tapDown(() => d.tap(session, 'ArrowDown', 50));
+      results.push(t.text);
+      if (t.held >= 49 && t.held <= 60) {
+        check(t.rows >= 3 && t.rows <= 5, `a 50 ms tap moved ${t.rows} rows`);
+        console.log(`tap: at once ${together.text}; ${results.join(', ')}`);
         return;
       }
     }
@@ -203,6 +216,18 @@ const cases = {
     check(keys.join(', ') === 'down ArrowDown, up ArrowDown', `a held key gave ${keys.join(', ')}`);
   },
 
+  // Opened from a folder, where the browser does not let it read its .wasm,
+  // the page says how to read it instead of staying black.
+  async folder({browser, folder}) {
+    const page = await browser.newPage();
+    await page.goto(url.pathToFileURL(path.resolve(folder, 'index.html')).href);
+    await d.waitFor(page, () => vantrel.state.stopped !== '', 'a word on the failed start', 10000);
+    const hint = await page.textContent('#hint span');
+    check(/folder/.test(hint) && /HTTP/.test(hint), `opened from a folder the page says "${hint}"`);
+    check(!(await page.isVisible('#again')), 'a "read it again" that cannot help');
+    await page.close();
+  },
+
   // Waiting at the title costs the page next to nothing.
   async idle({page, browser}) {
     await d.settle(page);
@@ -225,7 +250,7 @@ async function main() {
   try {
     browser = await d.launch();
     const {page, session, problems} = await d.openShow(browser, server.url);
-    await cases[name]({page, session, browser, work, program});
+    await cases[name]({page, session, browser, work, program, folder});
     check(problems.length === 0, `the page reported: ${problems.join('; ')}`);
     const s = await d.state(page);
     check(!s.stopped, `the PC stopped: ${s.stopped}`);

@@ -105,25 +105,31 @@ async function keyEvent(session, type, name, more = {}) {
   await session.send('Input.dispatchKeyEvent', event);
 }
 
-// Down, held for ms, up. The wait starts as the press is sent, not when
-// the browser has answered it, so that both events take the same way.
-async function tap(session, name, ms = 80) {
-  const down = keyEvent(session, 'keyDown', name);
-  await sleep(ms);
-  await down;
-  await keyEvent(session, 'keyUp', name);
+// Down, held for ms, up. The events carry their own times, ms apart, as a
+// keyboard's do; the wait starts as the press is sent, not when the browser
+// has answered it, so that both events take the same way. Without the wait,
+// both go at once.
+async function tap(session, name, ms = 80, wait = true) {
+  const at = (performance.timeOrigin + performance.now()) / 1000;
+  const down = keyEvent(session, 'keyDown', name, {timestamp: at});
+  if (wait) await sleep(ms);
+  const up = keyEvent(session, 'keyUp', name, {timestamp: at + ms / 1000});
+  await Promise.all([down, up]);
 }
 
 function state(page) {
   return page.evaluate(() => Object.assign({now: performance.now()}, vantrel.state));
 }
 
-// Waits until nothing was drawn for stillMs; fails after timeoutMs.
+// Waits until nothing was drawn for stillMs, and no key came in; fails
+// after timeoutMs.
 async function settle(page, stillMs = 600, timeoutMs = 15000) {
   const end = Date.now() + timeoutMs;
   for (;;) {
-    const quiet = await page.evaluate(() =>
-      vantrel.state.draws > 0 ? performance.now() - vantrel.state.lastDrawAt : 0);
+    const quiet = await page.evaluate(() => {
+      const s = vantrel.state;
+      return s.draws > 0 ? performance.now() - Math.max(s.lastDrawAt, s.lastKeyAt) : 0;
+    });
     if (quiet >= stillMs) return;
     if (Date.now() > end) throw new Error(`the screen did not settle within ${timeoutMs} ms`);
     await sleep(Math.min(100, stillMs - quiet + 10));

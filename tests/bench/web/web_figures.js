@@ -2,6 +2,8 @@
 //  - the size of the page's files;
 //  - from the start of the page's load to its first frame, and to the
 //    title's first frame, over several loads;
+//  - how many frames of the first fades the display's refreshes showed, and
+//    the PC's frames a second on the page's clock, over 10 s at the end;
 //  - CPU time of the renderers over 10 s at the title, waiting for a key.
 // Usage: node web_figures.js PAGE_FOLDER PROGRAM   (NODE_PATH: the driver's node_modules)
 'use strict';
@@ -48,7 +50,7 @@ async function main() {
     console.log(`page: ${total} bytes in all (${(total / 1024).toFixed(1)} KiB), ${packed} gzipped`);
 
     const title = titleFrame(program, work);
-    const first = [], toTitle = [];
+    const first = [], toTitle = [], shown = [];
     for (let i = 0; i < LOADS; ++i) {
       const {page} = await d.openShow(browser, server.url);
       await d.waitFor(page, (f) => vantrel.state.frame >= f, 'the title', 15000, title);
@@ -56,18 +58,40 @@ async function main() {
       const entry = s.drawLog.find(([frame]) => frame >= title);
       first.push(s.firstFrameAt);
       toTitle.push(entry[1]);
+      // The fades: how many of their frames the display's refreshes showed.
+      await d.settle(page);
+      const log = (await d.state(page)).drawLog;
+      shown.push(`${log.length} of ${log[log.length - 1][0] - log[0][0] + 1}`);
       await page.close();
     }
-    const list = (l) => l.map((v) => v.toFixed(0)).join(' ');
+    const list = (l, digits = 0) => l.map((v) => v.toFixed(digits)).join(' ');
     console.log(`load to the first frame: median ${median(first).toFixed(0)} ms (${list(first)})`);
     console.log(`load to the title's first frame (frame ${title}, after the prompt's fade): ` +
                 `median ${median(toTitle).toFixed(0)} ms (${list(toTitle)})`);
+    console.log(`frames of the first fades shown at the display's refreshes: ${shown.join(', ')}`);
 
-    const {page} = await d.openShow(browser, server.url);
+    const {page, session} = await d.openShow(browser, server.url);
     await d.settle(page);
     const cpu = await d.rendererCpu(browser, 10000);
     console.log(`renderer CPU at the title: ${(cpu.seconds * 1000).toFixed(0)} ms over ` +
                 `${(cpu.wall / 1000).toFixed(1)} s, ${cpu.percent.toFixed(2)} % of a core`);
+
+    // The PC's frames on the page's clock: at the end the cursor blinks, a
+    // new picture every 8 frames, each drawn at the display's next refresh;
+    // over 10 s those refreshes blur the count by a few parts in a thousand.
+    for (const key of ['Space', 'Escape', 'Escape']) {
+      await d.tap(session, key);
+      await d.settle(page);
+    }
+    await d.tap(session, 'Escape');
+    await d.waitFor(page, () => vantrel.state.returned, 'the end');
+    await d.sleep(1000);
+    const at = async () => page.evaluate(() => [vantrel.state.frame, vantrel.state.lastDrawAt]);
+    const [f0, t0] = await at();
+    await d.sleep(10000);
+    const [f1, t1] = await at();
+    console.log(`the PC's frames on the page's clock: ${f1 - f0} in ${(t1 - t0).toFixed(1)} ms, ` +
+                `${(((f1 - f0) * 1000) / (t1 - t0)).toFixed(3)} a second`);
   } finally {
     await browser.close();
     await server.close();
