@@ -75,7 +75,13 @@ void KeyHold::press(pc::Key key, int64_t now, std::vector<KeyChange>& out) {
   key_ = key;
   last_ = now;
   repeats_ = 0;
-  make(key, now + (is_motion_key(key) ? MOTION_TAP_NS : TAP_NS), out);
+  if (is_motion_key(key)) {
+    down_ = false;
+    out.push_back({key, true});
+    out.push_back({key, false});
+    return;
+  }
+  make(key, now + TAP_NS, out);
 }
 
 void KeyHold::expire(int64_t now, std::vector<KeyChange>& out) {

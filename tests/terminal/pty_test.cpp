@@ -478,6 +478,25 @@ TEST(WithoutReleases, ATapMovesOneRowAndPgDnOnePage) {
   term.send("\x1b[B");
   term.run_for(600);
   EXPECT_EQ(term.model().differences(one_on, vt::ColorDepth::Direct, true), "");
+
+  // Each stroke is one row wherever in its frame it comes; an x between
+  // them keeps each a stroke of its own, not a repeat.
+  constexpr int STROKES = 12;
+  for (int i = 0; i < STROKES; ++i) {
+    term.send("x\x1b[B");
+    term.run_for(45);
+  }
+  term.run_for(600);
+  // How many rows on from one_on: hold Down N moves N + 1 from page_on.
+  const auto moved = [&] {
+    for (int rows = 1; rows <= 2 * STROKES; ++rows) {
+      const pc::Frame f =
+          headless_screen(next_page + " hold Down " + std::to_string(rows) + " wait 30");
+      if (term.model().differences(f, vt::ColorDepth::Direct, true).empty()) return rows;
+    }
+    return -1;  // none of those
+  };
+  EXPECT_EQ(moved(), STROKES);
 }
 
 // Keys coming in fast, even ignored ones, do not slow the show: a page
