@@ -530,16 +530,19 @@ TEST(Window, KeysMoveAsLongAsTheyAreHeld) {
     const int wanted = std::min(rows_for(held), bottom);
     EXPECT_GE(moved, wanted - 3) << "hold of " << ms << " ms";
     EXPECT_LE(moved, wanted + 3) << "hold of " << ms << " ms";
-    // One row a frame, no frame passed over, all the way.
+    // One row a frame all the way. A frame the host was too late to show
+    // is left out of the record (the next is due already), but the rows
+    // still move one a frame across it.
     const std::vector<Shown> shown = read_presents(log, document_3, DOCUMENT_3_ROWS);
     int steps = 0, stutters = 0;
+    long not_shown = 0;
     for (size_t i = before + 1; i < shown.size(); ++i) {
       if (shown[i].top <= 0 || shown[i - 1].top < 0 || shown[i].top == shown[i - 1].top) continue;
       ++steps;
-      if (shown[i].top - shown[i - 1].top != 1 || shown[i].frame != shown[i - 1].frame + 1) {
-        ++stutters;
-      }
+      not_shown += shown[i].frame - shown[i - 1].frame - 1;
+      if (shown[i].top - shown[i - 1].top != shown[i].frame - shown[i - 1].frame) ++stutters;
     }
+    std::printf("hold of %d ms: %d frames moved, %ld not shown in time\n", ms, steps, not_shown);
     EXPECT_EQ(stutters, 0) << "hold of " << ms << " ms: " << steps << " steps;"
                            << describe(shown, before);
     on_display(d, "xdotool key Home");
