@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,15 @@ TEST(KeyHold, EveryRepeatKeepsTheKeyDown) {
   const size_t first_repeat = s.find("500:+Down");
   ASSERT_NE(first_repeat, std::string::npos) << s;
   EXPECT_EQ(s.find(":-", first_repeat), s.rfind(":-")) << s;
+}
+
+TEST(KeyHold, RepeatsReadTogetherKeepTheKeyDown) {
+  KeyHold h;
+  // A busy terminal passes two repeats on at once, a millisecond apart.
+  std::vector<Press> p = held("Down", 0, 500, 40, 2000);
+  p.insert(std::find_if(p.begin(), p.end(), [](const Press& q) { return q.ms == 1020; }),
+           Press{1019, "Down"});
+  EXPECT_EQ(makes_and_breaks_only(run(h, p)), "0:+Down 0:-Down 500:+Down 2049:-Down");
 }
 
 TEST(KeyHold, LearnsASlowRepeatFromOneStutter) {
