@@ -275,8 +275,10 @@ def key(action, name, win):
 
 
 def tap(name, win, seconds=0.03):
-    # One xdotool for both, so that the press lasts what it should.
-    run(["xdotool", "keydown", name, "sleep", str(seconds), "keyup", name])
+    # One xdotool for both, so that the press lasts what it should; --delay 0:
+    # its own pause after each key would lengthen the press by 12 ms.
+    run(["xdotool", "keydown", "--delay", "0", name, "sleep", str(seconds),
+         "keyup", "--delay", "0", name])
 
 
 # --- the run ----------------------------------------------------------------
@@ -419,19 +421,17 @@ sleep 30
     run([BIN, "--headless", "--keys", "wait 60 tap Space wait 400", "--png", headless])
     check_colours(doc, ppm_of_png(headless), depth, "document 1")
 
-    # A tap of Down (where releases are exact, a press of 20 ms: at most
-    # three rows, as the PC's own count of ceil(t * 70.086 / 1000) + 1 has
-    # it), then PgDn.
+    # A tap of Down, a press of 30 ms. Where releases are exact, one row for
+    # the press's own pass and one for each retrace while down: 3 or 4, the
+    # tap's ceil(t * 70.086 / 1000) = 3 give or take one. Elsewhere a press
+    # without repeats is one row. Then PgDn.
     t = time.monotonic()
-    tap("Down", win, 0.02 if exact else 0.03)
+    tap("Down", win, 0.03)
     time.sleep(0.8)
     rows, _, _ = moved(t)
     figures["rows_per_tap"] = rows
-    # One row for the press's own pass, one for each retrace while down:
-    # where the release comes through the terminal a frame late (a loaded
-    # machine), one more.
-    most = 4 if exact else 3
-    check(1 <= rows <= most, f"a tap of Down moved {rows} rows (1 to {most})")
+    fewest, most = (2, 4) if exact else (1, 1)
+    check(fewest <= rows <= most, f"a tap of Down moved {rows} rows ({fewest} to {most})")
     t = time.monotonic()
     tap("Next", win, 0.03)
     time.sleep(1.0)
