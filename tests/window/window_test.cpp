@@ -540,7 +540,10 @@ TEST(Window, KeysMoveAsLongAsTheyAreHeld) {
       if (shown[i].top <= 0 || shown[i - 1].top < 0 || shown[i].top == shown[i - 1].top) continue;
       ++steps;
       not_shown += shown[i].frame - shown[i - 1].frame - 1;
-      if (shown[i].top - shown[i - 1].top != shown[i].frame - shown[i - 1].frame) ++stutters;
+      // At the end of the document it stops, maybe in a frame not shown.
+      const long rows = shown[i].top - shown[i - 1].top,
+                 frames = shown[i].frame - shown[i - 1].frame;
+      if (rows > frames || (rows < frames && shown[i].top != bottom)) ++stutters;
     }
     std::printf("hold of %d ms: %d frames moved, %ld not shown in time\n", ms, steps, not_shown);
     EXPECT_EQ(stutters, 0) << "hold of " << ms << " ms: " << steps << " steps;"
