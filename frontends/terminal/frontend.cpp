@@ -211,6 +211,12 @@ bool TerminalFrontend::deliver(const std::vector<Event>& events, int64_t now) {
     if (e.type != Event::Type::Key) continue;  // a late answer to a question
     any = true;
     changes_.clear();
+    if (log_ != nullptr && e.exact) {
+      // When each key event came in: how long the terminal said a key was down.
+      static constexpr const char* kAction[] = {"press", "repeat", "release"};
+      std::fprintf(log_, "key %lld %s %s%02x\n", static_cast<long long>(now),
+                   kAction[static_cast<int>(e.action)], e.key.extended ? "e0" : "", e.key.code);
+    }
     if (e.exact) {
       hold_.release_all(changes_);
       apply(changes_);
