@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <algorithm>
 #include <array>
@@ -70,9 +71,17 @@ class FakeTerminal {
     ws.ws_col = 80;
     int ids[2];
     ASSERT_EQ(pipe(ids), 0);
-    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+    int slave = -1;
+    ASSERT_EQ(openpty(&master_, &slave, nullptr, nullptr, &ws), 0);
+    // The modes as the program will find them, before it can change them.
+    termios found{};
+    tcgetattr(slave, &found);
+    cooked_at_start_ = (found.c_lflag & (ICANON | ECHO)) == (ICANON | ECHO);
+    pid_ = fork();
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
+      close(master_);
+      if (login_tty(slave) != 0) _exit(127);
       const char* env[] = {"TERM=xterm-256color", "COLORTERM=truecolor", "PATH=/usr/bin:/bin",
                            nullptr};
       close(ids[0]);
@@ -95,6 +104,7 @@ class FakeTerminal {
       execle(VANTREL3, VANTREL3, nullptr, env);
       _exit(127);
     }
+    close(slave);
     close(ids[1]);
     job_ = pid_;
     if (kind_.as_a_job) {
@@ -109,6 +119,8 @@ class FakeTerminal {
 
   // The program's own process.
   pid_t pid() const { return job_; }
+  // Whether the terminal was in line mode with echo when the program started.
+  bool cooked_at_start() const { return cooked_at_start_; }
   int master() const { return master_; }
   Clock::time_point started() const { return started_; }
   // When the output first held `s` (the time of the read that brought it).
@@ -285,6 +297,7 @@ class FakeTerminal {
 
   Kind kind_;
   bool understands_reset_;
+  bool cooked_at_start_ = false;
   Clock::time_point started_{};
   std::vector<std::pair<size_t, Clock::time_point>> reads_;
   pid_t pid_ = -1;
@@ -531,7 +544,7 @@ TEST(Suspend, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   job.as_a_job = true;
   FakeTerminal term(job);
   ASSERT_NO_FATAL_FAILURE(term.start());
-  ASSERT_FALSE(raw_mode(term.master()));
+  ASSERT_TRUE(term.cooked_at_start());
   const pc::Frame title = headless_screen("wait 60");
   const auto shows = [&term](const pc::Frame& f) {
     return term.model().differences(f, vt::ColorDepth::Direct, true).empty();
