@@ -183,15 +183,10 @@ void Machine::host_wait_for_key(int64_t next_frame) {
 void Machine::tick(int64_t cost) {
   int64_t target = now() + cost;
   if (options_.mode == TimeMode::Real) {
-    const int64_t h = clock_.host_position();
-    if (h > target && handlers_running_ > 0) {
-      // A handler does not catch up: the edges it would step over, a
-      // retrace among them, are for the code it interrupted to see.
-    } else if (h > target) {
-      // Behind the host: catch up, but one edge at a time, so a poll sees
-      // every retrace and every key the host was late for.
-      target = std::min(h, std::max(target, next_edge()));
-    } else if (target > h + REAL_TIME_SLACK) {
+    // Behind the host the program runs on without waiting, each step at its
+    // own cost: what it does between two retraces still fits between them,
+    // and only its polls skip ahead, edge by edge (wait_for_change).
+    if (target > clock_.host_position() + REAL_TIME_SLACK) {
       host_wait(target - REAL_TIME_SLACK / 2);
     }
   } else if (keyboard_.idle() || now() > keyboard_.last_action_ns()) {
@@ -370,9 +365,7 @@ void Machine::dispatch_irq(int line) {
   const uint16_t saved_flags = cpu_.flags();
   const Cpu::Context saved = cpu_.context();
   cpu_.clear_interrupt_flag();
-  ++handlers_running_;
   run_code(vector(IRQ_BASE_VECTOR + line));
-  --handlers_running_;
   if (!cpu_.is(saved)) {
     throw RunEnded(RunEnded::Reason::Fault,
                    "the keyboard interrupt handler did not restore "

@@ -155,8 +155,6 @@ class Machine {
   Keyboard keyboard_;
   Vga vga_;
 
-  int handlers_running_ = 0;  // hardware interrupt handlers entered, not yet left
-
   // spin detection: the last access was a read of this port giving this value
   bool last_was_read_ = false;
   uint16_t last_port_ = 0;

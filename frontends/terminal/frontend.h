@@ -36,7 +36,10 @@ class TerminalFrontend : public pc::Frontend {
   bool measure();
   // A line for every frame the machine presents, to `log` (the frame, the
   // host time, the bytes sent for it, the sum of its 16 colours' DAC
-  // components, a hash of each of its 25 rows); nullptr for none.
+  // components, a hash of each of its 25 rows), and one for each key event
+  // the terminal tells releases of ("key", the host time it was read,
+  // press, repeat or release, the make code, e0 first for the grey keys);
+  // nullptr for none.
   void set_log(std::FILE* log) { log_ = log; }
   // What gives the terminal back before the process stops (SIGTSTP), and
   // takes it again once it goes on (SIGCONT).

@@ -49,9 +49,11 @@ void KeyHold::make(pc::Key key, int64_t until, std::vector<KeyChange>& out) {
 void KeyHold::press(pc::Key key, int64_t now, std::vector<KeyChange>& out) {
   const bool same = known_ && key == key_;
   const int64_t gap = now - last_;
-  if (same && repeats_ > 0 && gap >= MIN_INTERVAL_NS && gap <= MAX_INTERVAL_NS) {
-    // The repeat goes on: the key stays down.
-    if (repeats_ == 1) {
+  if (same && repeats_ > 0 && gap <= MAX_INTERVAL_NS) {
+    // The repeat goes on: the key stays down. Repeats a busy terminal
+    // passed on together tell nothing of the interval.
+    if (gap < MIN_INTERVAL_NS) {
+    } else if (repeats_ == 1) {
       interval_ = gap;
       delay_ = first_gap_;  // the first gap was the delay, now that repeats follow
     } else {
@@ -75,7 +77,13 @@ void KeyHold::press(pc::Key key, int64_t now, std::vector<KeyChange>& out) {
   key_ = key;
   last_ = now;
   repeats_ = 0;
-  make(key, now + (is_motion_key(key) ? MOTION_TAP_NS : TAP_NS), out);
+  if (is_motion_key(key)) {
+    down_ = false;
+    out.push_back({key, true});
+    out.push_back({key, false});
+    return;
+  }
+  make(key, now + TAP_NS, out);
 }
 
 void KeyHold::expire(int64_t now, std::vector<KeyChange>& out) {

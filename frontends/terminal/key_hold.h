@@ -11,6 +11,8 @@
 
 namespace vt {
 
+// A break code that comes right after the make code of its key is a
+// stroke: the key is up again once a program has had one pass over it.
 struct KeyChange {
   pc::Key key;
   bool down;  // make code (a press or a repeat), else break code
@@ -21,9 +23,8 @@ class KeyHold {
  public:
   // Guessed until the terminal's own repeat has been seen.
   static constexpr int64_t DEFAULT_INTERVAL_NS = 40'000'000;
-  // How long a key that is struck stays down: an arrow long enough for one
-  // pass of a program that samples the port, the others as a short tap.
-  static constexpr int64_t MOTION_TAP_NS = 2'000'000;
+  // How long a key that is struck stays down, but for an arrow: that is a
+  // stroke, one pass of a program that samples the port.
   static constexpr int64_t TAP_NS = 100'000'000;
 
   void press(pc::Key key, int64_t now, std::vector<KeyChange>& out);

@@ -82,11 +82,16 @@ class WindowFrontend : public pc::Frontend {
       d = {m.input_time(), stamp, server_time};
       m.keyboard().press(key, d.at);
     } else {
-      // A press read late keeps the length the events' own times give it,
-      // so the program still sees the key down as long as it was.
-      const int64_t held =
-          d.server_time == server_time ? int64_t{uint32_t(stamp - d.timestamp)} * 1'000'000 : 0;
-      m.keyboard().release(key, std::max(m.input_time(), d.at + held));
+      // The key is down as long as the events' own times say, however late
+      // either was read: a release read late, when the host woke late and
+      // the machine is still catching up, goes where the machine is, not
+      // where the host is.
+      if (d.server_time == server_time) {
+        const int64_t held = int64_t{uint32_t(stamp - d.timestamp)} * 1'000'000;
+        m.keyboard().release(key, std::max(m.now(), d.at + held));
+      } else {
+        m.keyboard().release(key, m.input_time());
+      }
     }
   }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -85,20 +86,20 @@ struct HoldCase {
 
 // Each case on a KeyHold of its own, that has learnt nothing yet.
 const HoldCase kHoldCases[] = {
-    // A press alone is one pass of the program: down for 2 ms.
-    {"TapOfAnArrow", {{0, "Down"}}, "0:+Down 2:-Down"},
+    // A press alone is a stroke, the break code at once after the make.
+    {"TapOfAnArrow", {{0, "Down"}}, "0:+Down 0:-Down"},
     // Held, with a 500 ms delay and 30 repeats a second: one stroke, then
     // down from the first repeat until under two intervals after the last.
-    {"HeldArrow", held("Down", 0, 500, 33, 2000), "0:+Down 2:-Down 500:+Down 2042:-Down"},
+    {"HeldArrow", held("Down", 0, 500, 33, 2000), "0:+Down 0:-Down 500:+Down 2042:-Down"},
     // X's own repeat: 660 ms, 25 a second.
-    {"HeldArrowAfterALongDelay", held("Up", 0, 660, 40, 900), "0:+Up 2:-Up 660:+Up 970:-Up"},
+    {"HeldArrowAfterALongDelay", held("Up", 0, 660, 40, 900), "0:+Up 0:-Up 660:+Up 970:-Up"},
     // Struck again a while after the first press, and no repeats follow:
     // it might have been the first repeat, so it is down for one interval.
-    {"StruckTwice", {{0, "Down"}, {400, "Down"}}, "0:+Down 2:-Down 400:+Down 470:-Down"},
+    {"StruckTwice", {{0, "Down"}, {400, "Down"}}, "0:+Down 0:-Down 400:+Down 470:-Down"},
     // A page key struck again likewise, but for no less than a tap.
     {"PageKeyStruckTwice", {{0, "PgDn"}, {400, "PgDn"}}, "0:+PgDn 100:-PgDn 400:+PgDn 500:-PgDn"},
     // Struck again soon after: two strokes.
-    {"StruckTwiceQuickly", {{0, "Down"}, {100, "Down"}}, "0:+Down 2:-Down 100:+Down 102:-Down"},
+    {"StruckTwiceQuickly", {{0, "Down"}, {100, "Down"}}, "0:+Down 0:-Down 100:+Down 100:-Down"},
     // A page key struck once moves one page: it is up before the page is drawn.
     {"PageKeyStruck", {{500, "PgDn"}}, "500:+PgDn 600:-PgDn"},
     {"OtherKeysStruck", {{0, "Esc"}, {800, "Home"}}, "0:+Esc 100:-Esc 800:+Home 900:-Home"},
@@ -107,17 +108,17 @@ const HoldCase kHoldCases[] = {
      "1000:+Enter 1050:-Enter 1050:+Enter 1150:-Enter"},
     // A hundred repeats a second: down until 20 ms after the last, not 7/4 of 10 ms.
     {"HeldArrowRepeatingFast", held("Down", 0, 300, 10, 1000),
-     "0:+Down 2:-Down 300:+Down 1020:-Down"},
+     "0:+Down 0:-Down 300:+Down 1020:-Down"},
     // One late repeat moves the learnt interval a quarter of the way: 45 ms,
     // so the key is down 78.75 ms after it.
     {"HeldArrowWithALateRepeat",
      {{0, "Down"}, {500, "Down"}, {540, "Down"}, {580, "Down"}, {640, "Down"}},
-     "0:+Down 2:-Down 500:+Down 718:-Down"},
+     "0:+Down 0:-Down 500:+Down 718:-Down"},
     // A page key held pages on: its repeats keep it down.
     {"PageKeyHeld", held("PgDn", 0, 500, 40, 1000), "0:+PgDn 100:-PgDn 500:+PgDn 1050:-PgDn"},
     {"AnotherKeyLetsTheHeldOneGo",
      {{0, "Down"}, {500, "Down"}, {540, "Down"}, {560, "Esc"}},
-     "0:+Down 2:-Down 500:+Down 560:-Down 560:+Esc 660:-Esc"},
+     "0:+Down 0:-Down 500:+Down 560:-Down 560:+Esc 660:-Esc"},
 };
 
 void PrintTo(const HoldCase& c, std::ostream* os) {
@@ -145,16 +146,25 @@ TEST(KeyHold, EveryRepeatKeepsTheKeyDown) {
   EXPECT_EQ(s.find(":-", first_repeat), s.rfind(":-")) << s;
 }
 
+TEST(KeyHold, RepeatsReadTogetherKeepTheKeyDown) {
+  KeyHold h;
+  // A busy terminal passes two repeats on at once, a millisecond apart.
+  std::vector<Press> p = held("Down", 0, 500, 40, 2000);
+  p.insert(std::find_if(p.begin(), p.end(), [](const Press& q) { return q.ms == 1020; }),
+           Press{1019, "Down"});
+  EXPECT_EQ(makes_and_breaks_only(run(h, p)), "0:+Down 0:-Down 500:+Down 2049:-Down");
+}
+
 TEST(KeyHold, LearnsASlowRepeatFromOneStutter) {
   KeyHold h;
   // Ten repeats a second: the guessed interval lets go once before the
   // second repeat...
   EXPECT_EQ(makes_and_breaks_only(run(h, held("Down", 0, 500, 100, 1000))),
-            "0:+Down 2:-Down 500:+Down 570:-Down 600:+Down 1175:-Down");
+            "0:+Down 0:-Down 500:+Down 570:-Down 600:+Down 1175:-Down");
   EXPECT_EQ(h.delay_ns(), 500 * MS);
   // ...and the next hold has none, and still stops within two intervals.
   EXPECT_EQ(makes_and_breaks_only(run(h, held("Down", 5000, 500, 100, 6000))),
-            "5000:+Down 5002:-Down 5500:+Down 6175:-Down");
+            "5000:+Down 5000:-Down 5500:+Down 6175:-Down");
 }
 
 TEST(KeyHold, OnceTheDelayIsKnownAStrokeAtAnotherGapIsAStroke) {
@@ -162,7 +172,7 @@ TEST(KeyHold, OnceTheDelayIsKnownAStrokeAtAnotherGapIsAStroke) {
   run(h, held("Down", 0, 660, 40, 1000));
   EXPECT_EQ(h.delay_ns(), 660 * MS);
   EXPECT_EQ(makes_and_breaks_only(run(h, {{5000, "Down"}, {5300, "Down"}})),
-            "5000:+Down 5002:-Down 5300:+Down 5302:-Down");
+            "5000:+Down 5000:-Down 5300:+Down 5300:-Down");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <algorithm>
 #include <array>
@@ -71,9 +72,17 @@ class FakeTerminal {
     ws.ws_col = 80;
     int ids[2];
     ASSERT_EQ(pipe(ids), 0);
-    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+    int slave = -1;
+    ASSERT_EQ(openpty(&master_, &slave, nullptr, nullptr, &ws), 0);
+    // The modes as the program will find them, before it can change them.
+    termios found{};
+    tcgetattr(slave, &found);
+    cooked_at_start_ = (found.c_lflag & (ICANON | ECHO)) == (ICANON | ECHO);
+    pid_ = fork();
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
+      close(master_);
+      if (login_tty(slave) != 0) _exit(127);
       const char* env[] = {"TERM=xterm-256color", "COLORTERM=truecolor", "PATH=/usr/bin:/bin",
                            nullptr};
       close(ids[0]);
@@ -96,6 +105,7 @@ class FakeTerminal {
       execle(VANTREL3, VANTREL3, nullptr, env);
       _exit(127);
     }
+    close(slave);
     close(ids[1]);
     job_ = pid_;
     if (kind_.as_a_job) {
@@ -110,6 +120,8 @@ class FakeTerminal {
 
   // The program's own process.
   pid_t pid() const { return job_; }
+  // Whether the terminal was in line mode with echo when the program started.
+  bool cooked_at_start() const { return cooked_at_start_; }
   int master() const { return master_; }
   Clock::time_point started() const { return started_; }
   // When the output first held `s` (the time of the read that brought it).
@@ -286,6 +298,7 @@ class FakeTerminal {
 
   Kind kind_;
   bool understands_reset_;
+  bool cooked_at_start_ = false;
   Clock::time_point started_{};
   std::vector<std::pair<size_t, Clock::time_point>> reads_;
   pid_t pid_ = -1;
@@ -483,28 +496,25 @@ TEST(WithoutReleases, ATapMovesOneRowAndPgDnOnePage) {
   term.send("\x1b[B");
   term.run_for(600);
   EXPECT_EQ(term.model().differences(one_on, vt::ColorDepth::Direct, true), "");
-}
 
-// Each tap is one row wherever in the frame it comes: twenty taps of Down,
-// their times stepping through a frame, move the window as one PgDn does.
-TEST(WithoutReleases, TapsAtEveryPointOfAFrameMoveOneRowEach) {
-  FakeTerminal term(Kind{true, false, true, true});
-  ASSERT_NO_FATAL_FAILURE(term.start());
-  term.run_for(1500);
-  term.send(" ");
-  const pc::Frame page = headless_screen(kFirstPage);
-  ASSERT_TRUE(term.run_until(
-      [&] { return term.model().differences(page, vt::ColorDepth::Direct, true).empty(); }));
-  term.run_for(200);
-  for (int i = 0; i < 20; ++i) {
-    term.send("\x1b[B");
-    // Under the 150 ms that could be a terminal's repeat delay.
-    term.run_for(100);
-    std::this_thread::sleep_for(std::chrono::microseconds(750 * i));
+  // Each stroke is one row wherever in its frame it comes; an x between
+  // them keeps each a stroke of its own, not a repeat.
+  constexpr int STROKES = 12;
+  for (int i = 0; i < STROKES; ++i) {
+    term.send("x\x1b[B");
+    term.run_for(45);
   }
-  term.run_for(300);
-  const pc::Frame page_on = headless_screen(std::string(kFirstPage) + " tap PgDn wait 60");
-  EXPECT_EQ(term.model().differences(page_on, vt::ColorDepth::Direct, true), "");
+  term.run_for(600);
+  // How many rows on from one_on: hold Down N moves N + 1 from page_on.
+  const auto moved = [&] {
+    for (int rows = 1; rows <= 2 * STROKES; ++rows) {
+      const pc::Frame f =
+          headless_screen(next_page + " hold Down " + std::to_string(rows) + " wait 30");
+      if (term.model().differences(f, vt::ColorDepth::Direct, true).empty()) return rows;
+    }
+    return -1;  // none of those
+  };
+  EXPECT_EQ(moved(), STROKES);
 }
 
 // Keys coming in fast, even ignored ones, do not slow the show: a page
@@ -539,7 +549,7 @@ TEST(Suspend, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   job.as_a_job = true;
   FakeTerminal term(job);
   ASSERT_NO_FATAL_FAILURE(term.start());
-  ASSERT_FALSE(raw_mode(term.master()));
+  ASSERT_TRUE(term.cooked_at_start());
   const pc::Frame title = headless_screen("wait 60");
   const auto shows = [&term](const pc::Frame& f) {
     return term.model().differences(f, vt::ColorDepth::Direct, true).empty();

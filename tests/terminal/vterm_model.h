@@ -4,6 +4,7 @@
 
 #include <vterm.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -30,7 +31,24 @@ class Model {
   Model(const Model&) = delete;
   Model& operator=(const Model&) = delete;
 
-  void write(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+  void write(const std::string& bytes) {
+    // libvterm takes a character split over two writes for two bad ones, a
+    // terminal does not: the unfinished end of one waits for the next.
+    const std::string s = unfinished_ + bytes;
+    size_t start = s.size();
+    while (start > 0 && s.size() - start < 3 &&
+           (static_cast<uint8_t>(s[start - 1]) & 0xC0) == 0x80) {
+      --start;
+    }
+    size_t keep = 0;
+    if (start > 0) {
+      const auto lead = static_cast<uint8_t>(s[start - 1]);
+      const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+      if (s.size() - (start - 1) < length) keep = s.size() - (start - 1);
+    }
+    unfinished_ = s.substr(s.size() - keep);
+    vterm_input_write(vt_, s.data(), s.size() - keep);
+  }
   void resize(int rows, int cols) {
     rows_ = rows;
     cols_ = cols;
@@ -134,6 +152,7 @@ class Model {
 
   int rows_, cols_;
   VTerm* vt_;
+  std::string unfinished_;  // the start of a character the last write cut
   VTermScreen* screen_ = nullptr;
   VTermState* state_ = nullptr;
   VTermScreenCallbacks callbacks_{};

@@ -9,6 +9,7 @@ TERMINAL: xterm kitty urxvt st alacritty xfce4-terminal tmux-in-xterm.
 Exit 0 passed, 1 failed, 77 the terminal is not installed.
 """
 import json
+import math
 import os
 import shutil
 import signal
@@ -229,6 +230,21 @@ def frames():
     return out
 
 
+def key_events(name):
+    """(host time, action) of each event the terminal told of key `name`
+    (e.g. e050), as the program read them: where releases are exact."""
+    out = []
+    try:
+        with open(os.path.join(work, "present.log")) as f:
+            for line in f:
+                p = line.split()
+                if len(p) == 4 and p[0] == "key" and p[3] == name:
+                    out.append((int(p[1]) / 1e9, p[2]))
+    except FileNotFoundError:
+        pass
+    return out
+
+
 def shift(a, b):
     """Rows the window (rows 0-19) moved from frame a to frame b."""
     ra, rb = a[4][:20], b[4][:20]
@@ -275,8 +291,10 @@ def key(action, name, win):
 
 
 def tap(name, win, seconds=0.03):
-    # One xdotool for both, so that the press lasts what it should.
-    run(["xdotool", "keydown", name, "sleep", str(seconds), "keyup", name])
+    # One xdotool for both, so that the press lasts what it should; --delay 0:
+    # its own pause after each key would lengthen the press by 12 ms.
+    run(["xdotool", "keydown", "--delay", "0", name, "sleep", str(seconds),
+         "keyup", "--delay", "0", name])
 
 
 # --- the run ----------------------------------------------------------------
@@ -419,19 +437,30 @@ sleep 30
     run([BIN, "--headless", "--keys", "wait 60 tap Space wait 400", "--png", headless])
     check_colours(doc, ppm_of_png(headless), depth, "document 1")
 
-    # A tap of Down (where releases are exact, a press of 20 ms: at most
-    # three rows, as the PC's own count of ceil(t * 70.086 / 1000) + 1 has
-    # it), then PgDn.
+    # A tap of Down, a press of 30 ms. Where releases are exact, one row for
+    # the press's own pass and one for each retrace while down: for t ms
+    # down, ceil(t * 70.086 / 1000) give or take one, t as long as the
+    # terminal said (a busy terminal passes the release on late), and at
+    # least the 15 ms the program keeps a key down. Elsewhere a press
+    # without repeats is one row. Then PgDn.
     t = time.monotonic()
-    tap("Down", win, 0.02 if exact else 0.03)
+    tap("Down", win, 0.03)
     time.sleep(0.8)
     rows, _, _ = moved(t)
     figures["rows_per_tap"] = rows
-    # One row for the press's own pass, one for each retrace while down:
-    # where the release comes through the terminal a frame late (a loaded
-    # machine), one more.
-    most = 4 if exact else 3
-    check(1 <= rows <= most, f"a tap of Down moved {rows} rows (1 to {most})")
+    fewest, most = 1, 1
+    if exact:
+        told = [e for e in key_events("e050") if e[0] >= t]
+        press = next((u for u, a in told if a == "press"), None)
+        release = next((u for u, a in told if a == "release"), None)
+        if not check(press is not None and release is not None and release >= press,
+                     "the terminal told the tap's press and release"):
+            return 1
+        held = max(release - press, 0.015)
+        figures["tap_down_s"] = round(release - press, 4)
+        n = math.ceil(held / FRAME_S)
+        fewest, most = max(1, n - 1), n + 1
+    check(fewest <= rows <= most, f"a tap of Down moved {rows} rows ({fewest} to {most})")
     t = time.monotonic()
     tap("Next", win, 0.03)
     time.sleep(1.0)

@@ -23,6 +23,7 @@
 #include "frontends/raster/png.h"
 #include "images/screen_image.h"
 #include "tests/window/x_close.h"
+#include "tests/window/x_keys.h"
 
 namespace {
 
@@ -458,7 +459,7 @@ struct KeyCase {
   const char* what;
   const char* key;
   int ms;
-  int at_least, at_most;  // rows moved
+  int at_least, at_most;  // rows moved, from what the time held gives
 };
 
 // Real key events, timed by xdotool itself, on the focused window: a tap
@@ -474,60 +475,81 @@ TEST(Window, KeysMoveAsLongAsTheyAreHeld) {
   const Window w = find_window(d, show.pid());
   ASSERT_FALSE(w.id.empty()) << "no window came up; stderr: " << read_all(err);
   on_display(d, "xdotool windowfocus --sync " + w.id);
+  // How long each key was down is what the X server says: xdotool's sleep
+  // runs over on a busy machine, and the server may stamp a key late.
+  KeyTimes keys;
+  std::string why;
+  ASSERT_TRUE(keys.listen(d, std::stoul(w.id), why)) << why;
   sleep_s(3.0);  // the title has faded in
   on_display(d, "xdotool key Return");
+  ASSERT_GE(keys.next_hold(5), 0) << "Return never reached the window";
   ASSERT_EQ(settled_top(log, document_1, DOCUMENT_1_ROWS, 10), 0) << "document 1 never showed";
 
   // A key held over n retraces moves n + 1 rows (the show scrolls at the
   // press, then at each retrace while the key is down: headless, `hold Down
-  // N` moves N + 1); t ms span ceil(t * 70.086 / 1000) retraces or one fewer,
-  // and a busy X server may stamp the press a little late.
-  const auto rows_for = [](int ms) { return static_cast<int>(std::ceil(ms * 70.086 / 1000)); };
+  // N` moves N + 1); t ms span ceil(t * 70.086 / 1000) retraces or one fewer.
+  const auto rows_for = [](long ms) { return static_cast<int>(std::ceil(ms * 70.086 / 1000)); };
+  // The ms the key was down.
   const auto press = [&](const KeyCase& c) {
-    on_display(d, std::string("xdotool keydown ") + c.key + " sleep " +
-                      std::to_string(c.ms / 1000.0) + " keyup " + c.key);
+    // --delay 0: xdotool's own pause after each key would lengthen the press.
+    on_display(d, std::string("xdotool keydown --delay 0 ") + c.key + " sleep " +
+                      std::to_string(c.ms / 1000.0) + " keyup --delay 0 " + c.key);
+    return keys.next_hold(5);
   };
   int top = 0;
   for (const KeyCase& c :
-       {KeyCase{"tap of 30 ms", "Down", 30, rows_for(30) - 1, rows_for(30) + 2},
-        KeyCase{"tap of 100 ms", "Down", 100, rows_for(100) - 1, rows_for(100) + 2},
-        KeyCase{"tap of 300 ms", "Down", 300, rows_for(300) - 1, rows_for(300) + 2},
-        KeyCase{"PgDn shorter than the page", "Next", 150, 20, 20}}) {
-    press(c);
+       {KeyCase{"tap of 30 ms", "Down", 30, -1, 1}, KeyCase{"tap of 100 ms", "Down", 100, -1, 1},
+        KeyCase{"tap of 300 ms", "Down", 300, -1, 1},
+        KeyCase{"PgDn shorter than the page", "Next", 150, 0, 0}}) {
+    const long held = press(c);
+    ASSERT_GE(held, 0) << c.what << ": the X server saw no press and release";
     const int now = settled_top(log, document_1, DOCUMENT_1_ROWS, 5);
-    std::printf("%s: %d rows\n", c.what, now - top);
-    EXPECT_GE(now - top, c.at_least) << c.what;
-    EXPECT_LE(now - top, c.at_most) << c.what;
+    // The server counts whole ms: the key was down for held ms give or take one.
+    const bool page = c.key == std::string("Next");
+    const int fewest = page ? 20 : rows_for(held - 1), most = page ? 20 : rows_for(held + 1);
+    std::printf("%s (%ld ms by the X server): %d rows\n", c.what, held, now - top);
+    EXPECT_GE(now - top, fewest + c.at_least) << c.what << ", " << held << " ms";
+    EXPECT_LE(now - top, most + c.at_most) << c.what << ", " << held << " ms";
     top = now;
   }
 
   // Holds, in the longest document (134 rows: 114 from top to bottom).
   on_display(d, "xdotool key Escape");
+  keys.next_hold(5);
   ASSERT_EQ(settled_top(log, document_2, DOCUMENT_2_ROWS, 10), 0) << "document 2 never showed";
   on_display(d, "xdotool key Escape");
+  keys.next_hold(5);
   ASSERT_EQ(settled_top(log, document_3, DOCUMENT_3_ROWS, 10), 0) << "document 3 never showed";
   for (const int ms : {1000, 2000}) {
     const size_t before = read_presents(log, document_3, DOCUMENT_3_ROWS).size();
-    press(KeyCase{"hold", "Down", ms, 0, 0});
+    const long held = press(KeyCase{"hold", "Down", ms, 0, 0});
+    ASSERT_GE(held, 0) << "hold of " << ms << " ms: the X server saw no press and release";
     const int moved = settled_top(log, document_3, DOCUMENT_3_ROWS, 5);
-    std::printf("hold of %d ms: %d rows\n", ms, moved);
+    std::printf("hold of %d ms (%ld ms by the X server): %d rows\n", ms, held, moved);
     const int bottom = DOCUMENT_3_ROWS - 20;
-    const int wanted = std::min(rows_for(ms), bottom);
+    const int wanted = std::min(rows_for(held), bottom);
     EXPECT_GE(moved, wanted - 3) << "hold of " << ms << " ms";
     EXPECT_LE(moved, wanted + 3) << "hold of " << ms << " ms";
-    // One row a frame, no frame passed over, all the way.
+    // One row a frame all the way. A frame the host was too late to show
+    // is left out of the record (the next is due already), but the rows
+    // still move one a frame across it.
     const std::vector<Shown> shown = read_presents(log, document_3, DOCUMENT_3_ROWS);
     int steps = 0, stutters = 0;
+    long not_shown = 0;
     for (size_t i = before + 1; i < shown.size(); ++i) {
       if (shown[i].top <= 0 || shown[i - 1].top < 0 || shown[i].top == shown[i - 1].top) continue;
       ++steps;
-      if (shown[i].top - shown[i - 1].top != 1 || shown[i].frame != shown[i - 1].frame + 1) {
-        ++stutters;
-      }
+      not_shown += shown[i].frame - shown[i - 1].frame - 1;
+      // At the end of the document it stops, maybe in a frame not shown.
+      const long rows = shown[i].top - shown[i - 1].top,
+                 frames = shown[i].frame - shown[i - 1].frame;
+      if (rows > frames || (rows < frames && shown[i].top != bottom)) ++stutters;
     }
+    std::printf("hold of %d ms: %d frames moved, %ld not shown in time\n", ms, steps, not_shown);
     EXPECT_EQ(stutters, 0) << "hold of " << ms << " ms: " << steps << " steps;"
                            << describe(shown, before);
     on_display(d, "xdotool key Home");
+    keys.next_hold(5);
     ASSERT_EQ(settled_top(log, document_3, DOCUMENT_3_ROWS, 5), 0)
         << describe(read_presents(log, document_3, DOCUMENT_3_ROWS), before);
   }
