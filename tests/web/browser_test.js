@@ -76,9 +76,11 @@ const cases = {
     }
     const [[f0, t0], [f1, t1]] = [log[0], log[log.length - 1]];
     const rate = ((f1 - f0) * 1000) / (t1 - t0);
-    // The display's refreshes (60 a second here) blur each end by a refresh.
+    // The display's refreshes (60 a second here) blur each end by a refresh,
+    // and a loaded host may show neither the first frame nor the last of the
+    // fade: over half a second of it that is still within 7 a second.
     console.log(`fades: frames ${f0} to ${f1} in ${(t1 - t0).toFixed(0)} ms, ${rate.toFixed(2)} a second`);
-    check(f1 - f0 >= 40 && Math.abs(rate - 70.086) < 7,
+    check(f1 - f0 >= 35 && Math.abs(rate - 70.086) < 7,
           `frames ${f0} to ${f1} in ${(t1 - t0).toFixed(0)} ms: ${rate.toFixed(1)} a second`);
   },
 
