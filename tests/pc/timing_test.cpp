@@ -39,27 +39,11 @@ TEST(Retrace, EveryFrameIsPresentedOnceAndInOrder) {
   }
 }
 
-TEST(Retrace, RealTimeLosesNoFrameWhenTheHostIsLate) {
-  pc::BootOptions options;
-  options.mode = pc::TimeMode::Real;
-  Machine& m = Machine::boot(options);
-  std::vector<int64_t> frames;
-  test_run::expect_returned(m.run([&] {
-    wait_retraces(1);
-    frames.push_back(Machine::get().frame());
-    const timespec stall{0, 80'000'000};  // the host is busy for several frames
-    nanosleep(&stall, nullptr);
-    for (int i = 0; i < 8; ++i) {
-      wait_retraces(1);
-      frames.push_back(Machine::get().frame());
-    }
-  }));
-  for (size_t i = 1; i < frames.size(); ++i) EXPECT_EQ(frames[i], frames[i - 1] + 1);
-}
-
+// The host is busy for several frames, then the program waits for each
+// retrace, drawing a scrolled frame after each or not: no frame is lost.
 // Catching up, the program's own work between retraces takes its own time:
 // a late host must not spread a frame's drawing over the frames it missed.
-TEST(Retrace, RealTimeLosesNoFrameToDrawingWhileCatchingUp) {
+void expect_no_frame_lost_after_a_stall(bool draw) {
   pc::BootOptions options;
   options.mode = pc::TimeMode::Real;
   Machine& m = Machine::boot(options);
@@ -67,18 +51,27 @@ TEST(Retrace, RealTimeLosesNoFrameToDrawingWhileCatchingUp) {
   test_run::expect_returned(m.run([&] {
     wait_retraces(1);
     frames.push_back(Machine::get().frame());
-    const timespec stall{0, 80'000'000};  // the host is busy for several frames
+    const timespec stall{0, 80'000'000};
     nanosleep(&stall, nullptr);
     const uint8_t row[160] = {};
     for (int i = 0; i < 12; ++i) {
       wait_retraces(1);
       frames.push_back(Machine::get().frame());
+      if (!draw) continue;
       // A window of 20 rows and a few bytes more, as a scrolled frame is drawn.
       for (uint16_t r = 0; r < 20; ++r) copy_to_memory(0xB800, r * 160, row, sizeof row);
       for (uint16_t c = 0; c < 20; ++c) poke_byte(0xB800, 24 * 160 + c * 2, '=');
     }
   }));
   for (size_t i = 1; i < frames.size(); ++i) EXPECT_EQ(frames[i], frames[i - 1] + 1) << i;
+}
+
+TEST(Retrace, RealTimeLosesNoFrameWhenTheHostIsLate) {
+  expect_no_frame_lost_after_a_stall(false);
+}
+
+TEST(Retrace, RealTimeLosesNoFrameToDrawingWhileCatchingUp) {
+  expect_no_frame_lost_after_a_stall(true);
 }
 
 // A front-end whose drawing takes the host a millisecond, as a window's may.
