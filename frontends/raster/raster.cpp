@@ -45,6 +45,20 @@ CursorLines cursor_lines(uint8_t start, uint8_t end) {
   return {start, std::min<int>(end, CELL_HEIGHT - 1)};
 }
 
+bool cursor_shows(const pc::Frame& frame) {
+  const CursorLines lines = cursor_lines(frame.cursor_start, frame.cursor_end);
+  return frame.cursor_enabled && pc::cursor_lit(frame.number) && lines.first <= lines.last &&
+         frame.cursor_column < pc::SCREEN_COLUMNS && frame.cursor_row < pc::SCREEN_ROWS;
+}
+
+bool has_blinking_cells(const pc::Frame& frame) {
+  if (!frame.blink_enabled) return false;
+  for (int i = 1; i < pc::TEXT_BYTES; i += 2) {
+    if (frame.text[i] & 0x80) return true;
+  }
+  return false;
+}
+
 void rasterise(const pc::Frame& frame, uint32_t* out) {
   static const CellLines cell_lines = make_cell_lines();
   std::array<uint32_t, 16> color;
@@ -71,8 +85,7 @@ void rasterise(const pc::Frame& frame, uint32_t* out) {
     }
   }
 
-  if (!frame.cursor_enabled || !pc::cursor_lit(frame.number)) return;
-  if (frame.cursor_column >= pc::SCREEN_COLUMNS || frame.cursor_row >= pc::SCREEN_ROWS) return;
+  if (!cursor_shows(frame)) return;
   const CursorLines lines = cursor_lines(frame.cursor_start, frame.cursor_end);
   const size_t at =
       (static_cast<size_t>(frame.cursor_row) * pc::SCREEN_COLUMNS + frame.cursor_column) * 2;

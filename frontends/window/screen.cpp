@@ -10,20 +10,6 @@ namespace window {
 
 namespace {
 
-bool cursor_shows(const pc::Frame& f) {
-  const raster::CursorLines lines = raster::cursor_lines(f.cursor_start, f.cursor_end);
-  return f.cursor_enabled && pc::cursor_lit(f.number) && lines.first <= lines.last &&
-         f.cursor_column < pc::SCREEN_COLUMNS && f.cursor_row < pc::SCREEN_ROWS;
-}
-
-bool has_blinking_cells(const pc::Frame& f) {
-  if (!f.blink_enabled) return false;
-  for (int i = 1; i < pc::TEXT_BYTES; i += 2) {
-    if (f.text[i] & 0x80) return true;
-  }
-  return false;
-}
-
 // Dots skip_x to skip_x + width of a picture line made `factor` times as wide.
 void widen(const uint32_t* from, int factor, int skip_x, int width, uint32_t* to) {
   if (skip_x == 0 && width == raster::WIDTH * factor) {
@@ -105,15 +91,15 @@ bool Screen::looks_same(const pc::Frame& f) const {
          f.cursor_column == s.cursor_column && f.cursor_row == s.cursor_row &&
          f.cursor_start == s.cursor_start && f.cursor_end == s.cursor_end &&
          f.cursor_enabled == s.cursor_enabled && f.blink_enabled == s.blink_enabled &&
-         cursor_shows(f) == cursor_shows(s) &&
-         (!has_blinking_cells(f) || pc::blink_lit(f.number) == pc::blink_lit(s.number));
+         raster::cursor_shows(f) == raster::cursor_shows(s) &&
+         (!raster::has_blinking_cells(f) || pc::blink_lit(f.number) == pc::blink_lit(s.number));
 }
 
 Screen::Rows Screen::changed_rows(const pc::Frame& f) const {
   const pc::Frame& s = frame_;
   Rows rows;
   if (!have_frame_ || f.colors != s.colors || f.blink_enabled != s.blink_enabled ||
-      (has_blinking_cells(f) && pc::blink_lit(f.number) != pc::blink_lit(s.number))) {
+      (raster::has_blinking_cells(f) && pc::blink_lit(f.number) != pc::blink_lit(s.number))) {
     return rows.set();
   }
   constexpr int kRowBytes = pc::SCREEN_COLUMNS * 2;
@@ -123,8 +109,8 @@ Screen::Rows Screen::changed_rows(const pc::Frame& f) const {
     }
   }
   // The cursor takes the colour of its cell: where it was and where it is.
-  if (cursor_shows(s)) rows.set(s.cursor_row);
-  if (cursor_shows(f)) rows.set(f.cursor_row);
+  if (raster::cursor_shows(s)) rows.set(s.cursor_row);
+  if (raster::cursor_shows(f)) rows.set(f.cursor_row);
   return rows;
 }
 
