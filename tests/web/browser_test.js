@@ -231,6 +231,7 @@ const cases = {
     await d.settle(page);
     let now = await look();
     check(now.focused, 'the canvas does not have the keys at load');
+    check(!(await page.isVisible('#pad')), 'the keys for a finger show where there is none');
     check(now.width === 720 && now.height === 400, `1:1 in 1000x700 is ${now.width}x${now.height}`);
     await page.setViewportSize({width: 1600, height: 1000});
     await d.waitFor(page, () => document.getElementById('screen').getBoundingClientRect().width > 720,
