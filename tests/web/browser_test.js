@@ -4,6 +4,7 @@
 'use strict';
 const path = require('path');
 const url = require('url');
+const {PNG} = require('pngjs');
 const d = require('./page_driver');
 
 // The keys the page gets, as the headless key script that gives the same
@@ -400,6 +401,105 @@ const cases = {
         await d.waitFor(page, (n) => vantrel.state.draws > n + 20, `${what}, then Space: the fade`,
                         15000, before);
       }
+      check(problems.length === 0, `the page reported: ${problems.join('; ')}`);
+      await page.close();
+    }
+  },
+
+  // The screen on the screens readers have: on a phone, upright and
+  // sideways, as wide as fits in whole device pixels, nearest dot, with
+  // every word of the hint and every key of the pad in view and off the
+  // picture; on a desktop monitor a whole multiple of the VGA's dots, dot
+  // for dot. What the browser shows is its own screenshot.
+  async sizes({browser, url}) {
+    const screens = [
+      {what: '390x844@3', device: PHONE, share: 0.9},
+      {what: '390x844@3 at 4:3', device: PHONE, share: 0.9, aspect: true},
+      {what: '844x390@3', device: PHONE_SIDEWAYS},
+      {what: '1920x1080@1', device: {viewport: {width: 1920, height: 1080}}, whole: 2},
+      {what: '3840x2160@1', device: {viewport: {width: 3840, height: 2160}}, whole: 5},
+    ];
+    for (const {what, device, share, aspect, whole} of screens) {
+      const {page, problems} = await d.openShow(browser, url, device);
+      await d.settle(page);
+      if (aspect) await page.click('#fit');
+      const look = await page.evaluate(() => {
+        const inside = (r) => r.width > 0 && r.left >= 0 && r.top >= 0 && r.right <= innerWidth &&
+                              r.bottom <= innerHeight;
+        const screen = document.getElementById('screen').getBoundingClientRect();
+        const meets = (r) => r.left < screen.right && r.right > screen.left && r.top < screen.bottom &&
+                             r.bottom > screen.top;
+        const hint = document.getElementById('hint');
+        const cut = [];
+        const walker = document.createTreeWalker(hint, NodeFilter.SHOW_TEXT);
+        for (let node; (node = walker.nextNode());) {
+          if (node.parentElement.getClientRects().length === 0) continue;  // hidden
+          for (const m of node.data.matchAll(/\S+/g)) {
+            const range = document.createRange();
+            range.setStart(node, m.index);
+            range.setEnd(node, m.index + m[0].length);
+            const rects = Array.from(range.getClientRects());
+            const shown = rects.length > 0 && rects.every((r) => {
+              const at = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+              return inside(r) && !meets(r) && at !== null && hint.contains(at);
+            });
+            if (!shown) cut.push(m[0]);
+          }
+        }
+        const keys = Array.from(document.querySelectorAll('#pad button'))
+            .filter((b) => b.getClientRects().length > 0)
+            .map((b) => ({name: b.textContent, box: b.getBoundingClientRect().toJSON()}));
+        const badKeys = keys.filter(({box}) => !inside(box) || meets(box) || box.width < 44 ||
+                                               box.height < 44).map((k) => k.name);
+        return {screen: screen.toJSON(), ratio: devicePixelRatio, width: innerWidth, cut, keys: keys.length,
+                badKeys, overflow: hint.scrollWidth > hint.clientWidth};
+      });
+      const {screen, ratio} = look;
+      const dev = ['x', 'y', 'width', 'height'].map((k) => screen[k] * ratio);
+      const note = `${what}: the screen at ${dev.map((v) => +v.toFixed(2)).join(', ')} device pixels`;
+      console.log(`${note}, ${((screen.width / look.width) * 100).toFixed(1)} % of the width`);
+      // The browser lays out in 64ths of a CSS pixel.
+      check(dev.every((v) => Math.abs(v - Math.round(v)) <= ratio / 64), `${note}: not on whole pixels`);
+      check(look.cut.length === 0 && !look.overflow, `${what}: the hint's words cut: ${look.cut.join(' ')}`);
+      check(look.badKeys.length === 0, `${what}: keys of the pad cut, on the screen or small: ${look.badKeys}`);
+      check(look.keys === (device.hasTouch ? 5 : 0), `${what}: ${look.keys} keys of the pad`);
+      if (share) check(screen.width >= share * look.width, `${note}, less than ${share * 100} % of the width`);
+      const [w, h] = [Math.round(dev[2]), Math.round(dev[3])];
+      if (whole) check(w === 720 * whole && h === 400 * whole, `${note}: not ${whole} times 720x400`);
+      if (aspect) check(Math.abs(w / h - 4 / 3) < 0.01, `${note}: not 4:3`);
+      if (!aspect && !whole) check(Math.abs(w / h - 1.8) < 0.01, `${note}: not the VGA's square dots`);
+      // Each device pixel the dot nearest it; a whole multiple exactly.
+      const source = await d.canvas(page);
+      const [left, top] = [Math.round(dev[0]), Math.round(dev[1])];
+      const full = PNG.sync.read(await page.screenshot({scale: 'device'}));
+      const shot = {data: Buffer.alloc(w * h * 4)};
+      for (let y = 0; y < h; ++y) {
+        full.data.copy(shot.data, y * w * 4, ((top + y) * full.width + left) * 4,
+                        ((top + y) * full.width + left + w) * 4);
+      }
+      const reach = whole ? 0 : 1;
+      let wrong = 0;
+      let first = '';
+      for (let y = 0; y < h; ++y) {
+        for (let x = 0; x < w; ++x) {
+          const sx = Math.floor(((x + 0.5) * 720) / w);
+          const sy = Math.floor(((y + 0.5) * 400) / h);
+          const o = (y * w + x) * 4;
+          let found = false;
+          for (let dy = -reach; dy <= reach && !found; ++dy) {
+            for (let dx = -reach; dx <= reach && !found; ++dx) {
+              const [u, v] = [sx + dx, sy + dy];
+              if (u < 0 || v < 0 || u >= 720 || v >= 400) continue;
+              const s = (v * 720 + u) * 4;
+              found = shot.data[o] === source.dots[s] && shot.data[o + 1] === source.dots[s + 1] &&
+                      shot.data[o + 2] === source.dots[s + 2];
+            }
+          }
+          if (!found && !wrong++) first = ` first at (${x}, ${y})`;
+        }
+      }
+      check(wrong === 0, `${what}: ${wrong} device pixels are no dot of the screen,${first}` +
+            d.keep({width: w, height: h, dots: shot.data}, `sizes-${what.replace(/\W+/g, '-')}.png`));
       check(problems.length === 0, `the page reported: ${problems.join('; ')}`);
       await page.close();
     }
