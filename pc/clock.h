@@ -50,6 +50,9 @@ class Clock {
   // than MAX_LAG past the machine (stopped, starved) moves the origin: the
   // time lost is gone, as for a PC that was switched off, not played fast.
   int64_t host_position();
+  // The host's clock ran on for ns while the machine stood still (a page
+  // in a hidden tab): the machine's time goes on from where it stood.
+  void stand_still(int64_t ns) { host_origin_ += ns; }
 
  private:
   TimeMode mode_;

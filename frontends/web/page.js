@@ -21,6 +21,10 @@ var vantrel = (function () {
     keys: [],          // the first key events passed on to the PC
     returned: false,
     stopped: '',
+    hidden: 0,         // times the page was hidden
+    stood: 0,          // ms the PC stood still for it
+    stoodAt: -1,       // the PC's last frame as the page was last hidden
+    wentOnAt: -1,      // its first once the page was shown again
   };
 
   // --- pictures: the newest one at the display's next refresh -------------
@@ -43,23 +47,47 @@ var vantrel = (function () {
     state.lastDrawAt = now;
   }
   function picture(heap, at, frame) {
+    if (state.wentOnAt === -2) state.wentOnAt = frame;
     if (!pending) requestAnimationFrame(draw);
     pending = {heap: heap, at: at, frame: frame};
   }
 
   // --- sleeps of the PC -----------------------------------------------------
   var wake = null, timer = 0;
+  var hiddenAt = document.hidden ? performance.now() : -1;  // while hidden
+  var stood = 0;  // ms the page was hidden in the PC's present sleep
   function wakeNow() {
-    if (!wake) return;
+    if (!wake || hiddenAt >= 0) return;
     var w = wake;
+    var s = stood;
     wake = null;
+    stood = 0;
     clearTimeout(timer);
-    w();
+    w(s);
   }
   function sleep(ms, wakeUp) {
     wake = wakeUp;
-    timer = setTimeout(wakeNow, ms);
+    if (hiddenAt < 0) timer = setTimeout(wakeNow, ms);
   }
+  // Hidden, the PC stands still, with no key down: a browser throttles the
+  // timers of a hidden page, and a fade or a held key would crawl. Shown
+  // again, it goes on from the frame it stood at.
+  document.addEventListener('visibilitychange', function () {
+    if (document.hidden) {
+      if (hiddenAt >= 0) return;
+      releaseAll();
+      hiddenAt = performance.now();
+      state.hidden += 1;
+      state.stoodAt = pending ? pending.frame : state.frame;
+      clearTimeout(timer);
+    } else if (hiddenAt >= 0) {
+      stood += performance.now() - hiddenAt;
+      state.stood += performance.now() - hiddenAt;
+      hiddenAt = -1;
+      state.wentOnAt = -2;
+      wakeNow();
+    }
+  });
 
   // --- keys: positions down and up, the browser's own repeats left out ----
   var keys = [];

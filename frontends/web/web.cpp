@@ -16,8 +16,9 @@
 
 // The page's side, in library.js.
 extern "C" {
-// Gives the page back to the browser for ms, or until a key comes in.
-void web_sleep(double ms);
+// Gives the page back to the browser for ms, or until a key comes in; the
+// ms of it that the page was hidden and the machine stood still.
+double web_sleep(double ms);
 // The next key event the page took: 1 down, 2 up, 0 none; its code and time.
 int web_next_key(char* code, int size, double* time_ms);
 // A new picture to show at the next refresh: 720x400 RGBA dots.
@@ -58,10 +59,19 @@ class WebFrontend : public pc::Frontend {
   }
 
   void wait(int64_t deadline_ns) override {
-    const int64_t left = deadline_ns - Machine::host_ns();
-    // Whole milliseconds, rounded up: a timer never comes early, so the
-    // machine does not wake just short of its deadline and sleep again.
-    if (left >= SHORTEST_SLEEP_NS) web_sleep(std::ceil(static_cast<double>(left) / 1e6));
+    for (;;) {
+      const int64_t left = deadline_ns - Machine::host_ns();
+      if (left < SHORTEST_SLEEP_NS) break;
+      // Whole milliseconds, rounded up: a timer never comes early, so the
+      // machine does not wake just short of its deadline and sleep again.
+      const double stood_ms = web_sleep(std::ceil(static_cast<double>(left) / 1e6));
+      if (stood_ms <= 0) break;
+      // A hidden page holds the machine still: its time, and so the
+      // deadline, go on from where they stood, the rest of the sleep to come.
+      const auto stood = static_cast<int64_t>(stood_ms * 1e6);
+      Machine::get().stand_still(stood);
+      deadline_ns += stood;
+    }
     poll();
   }
 

@@ -23,8 +23,10 @@ const PHONE_SIDEWAYS = {...PHONE, viewport: {width: 844, height: 390}};
 const DEVICES = {touch: PHONE};
 const FRAME_NS = 1e12 / 70086;
 
+// The message may be a function, to make (and keep pictures for) only when
+// the check fails.
 function check(condition, message) {
-  if (!condition) throw new Error(message);
+  if (!condition) throw new Error(typeof message === 'function' ? message() : message);
 }
 
 async function expectScreen(page, reference, what) {
@@ -191,7 +193,7 @@ const cases = {
             `the page saw ${JSON.stringify(keys)} for one tap`);
       const held = Math.max(keys[1].time - keys[0].time, keys[1].seen - keys[0].seen);
       const moved = shifts(before, after, 12);
-      check(moved.length === 1, `the document moved by one of ${JSON.stringify(moved)} rows` +
+      check(moved.length === 1, () => `the document moved by one of ${JSON.stringify(moved)} rows` +
             d.keep(before, 'tap-before.png') + d.keep(after, 'tap-after.png'));
       const frames = (held * 1e6) / FRAME_NS;
       check(moved[0] >= Math.floor(frames) && moved[0] <= Math.ceil(frames) + 1,
@@ -304,7 +306,7 @@ const cases = {
         tried.push(`${r.text}: ${rows} rows`);
         check(r.keys.every((k) => k.code === code) && rows !== null && sign * rows >= want.low &&
               sign * rows <= want.high,
-              `a drag by ${dy * 8} px gave ${r.text} and moved ${rows} rows, not ${want.low} to ` +
+              () => `a drag by ${dy * 8} px gave ${r.text} and moved ${rows} rows, not ${want.low} to ` +
               `${want.high}` + d.keep(r.before, 'drag-before.png') + d.keep(r.after, 'drag-after.png'));
         if (r.keys.length === 2) {
           const held = r.keys[1].time - r.keys[0].time;
@@ -346,7 +348,7 @@ const cases = {
     for (const [what, deltas, rows] of cases) {
       const r = await around(page, () => Promise.all(deltas.map((dy) => d.wheel(session, x, y, dy))));
       const got = moved(r.before, r.after);
-      check(got === rows, `${what}: ${r.text || 'no keys'}, moved ${got} rows, not ${rows}` +
+      check(got === rows, () => `${what}: ${r.text || 'no keys'}, moved ${got} rows, not ${rows}` +
             d.keep(r.before, 'wheel-before.png') + d.keep(r.after, 'wheel-after.png'));
     }
   },
@@ -498,10 +500,78 @@ const cases = {
           if (!found && !wrong++) first = ` first at (${x}, ${y})`;
         }
       }
-      check(wrong === 0, `${what}: ${wrong} device pixels are no dot of the screen,${first}` +
+      check(wrong === 0, () => `${what}: ${wrong} device pixels are no dot of the screen,${first}` +
             d.keep({width: w, height: h, dots: shot.data}, `sizes-${what.replace(/\W+/g, '-')}.png`));
       check(problems.length === 0, `the page reported: ${problems.join('; ')}`);
       await page.close();
+    }
+  },
+
+  // In a tab behind another the PC stands still: a fade stops at its
+  // frame and goes on from there when the tab is in front again, however
+  // long it was away, and a key held is let go as the tab goes.
+  async hidden({url}) {
+    const tabs = await d.launchWithTabs();
+    try {
+      const {context, page} = tabs;
+      const problems = [];
+      page.on('pageerror', (error) => problems.push(String(error)));
+      await page.goto(url, {waitUntil: 'load'});
+      const session = await context.newCDPSession(page);
+      const other = await context.newPage();
+      const visible = (want) => d.waitFor(page, (v) => document.visibilityState === v,
+                                          `the show ${want}`, 5000, want);
+      await visible('hidden');
+      await page.bringToFront();
+      await visible('visible');
+      await d.settle(page);
+
+      const before = await d.state(page);
+      await d.tap(session, 'Space');
+      await d.waitFor(page, (n) => vantrel.state.draws > n + 5, 'the fade', 5000, before.draws);
+      await other.bringToFront();
+      await visible('hidden');
+      await d.sleep(2000);
+      await page.bringToFront();
+      await visible('visible');
+      await d.settle(page);
+      const back = await d.state(page);
+      check(back.stood >= 1900, `the PC stood still for ${back.stood} ms of 2 s away`);
+      // The frame after the last one the PC gave as the tab went, or the
+      // one after that: it takes in the keys let go before it stands.
+      check(back.wentOnAt > back.stoodAt && back.wentOnAt <= back.stoodAt + 2,
+            `hidden at frame ${back.stoodAt}, the show went on at frame ${back.wentOnAt}`);
+      console.log(`hidden at frame ${back.stoodAt} for ${back.stood.toFixed(0)} ms, on at frame ` +
+                  `${back.wentOnAt}`);
+
+      const tried = [];
+      for (let attempt = 0; attempt < 5; ++attempt) {
+        const r = await around(page, async () => {
+          await d.keyEvent(session, 'keyDown', 'ArrowDown');
+          await d.sleep(50);
+          await other.bringToFront();
+          await visible('hidden');
+          await d.sleep(1000);
+          await page.bringToFront();
+          await visible('visible');
+          await d.keyEvent(session, 'keyUp', 'ArrowDown');
+        });
+        const rows = moved(r.before, r.after, 19);
+        const want = rowsFor(r.keys);
+        tried.push(`${r.text}: ${rows} rows`);
+        check(r.text === 'down ArrowDown, up ArrowDown', `Down held while the tab went: ${r.text}`);
+        // Held so long before the tab went that it moved more than a screen.
+        if (want.low > 19) continue;
+        check(rows !== null && rows >= want.low && rows <= want.high,
+              () => `Down held ${(r.keys[1].seen - r.keys[0].seen).toFixed(0)} ms to the tab's going ` +
+                    `moved ${rows} rows, not ${want.low} to ${want.high}` +
+                    d.keep(r.before, 'hidden-before.png') + d.keep(r.after, 'hidden-after.png'));
+        check(problems.length === 0, `the page reported: ${problems.join('; ')}`);
+        return;
+      }
+      throw new Error(`no tab went within a screen's rows of Down: ${tried.join('; ')}`);
+    } finally {
+      await tabs.close();
     }
   },
 
