@@ -6,6 +6,7 @@ namespace pc {
 
 int InterruptController::next() const {
   const uint8_t ready = requested_ & static_cast<uint8_t>(~mask_);
+  if (ready == 0) return -1;  // as good as always
   for (int line = 0; line < 8; ++line) {
     const uint8_t bit = static_cast<uint8_t>(1 << line);
     if (in_service_ & bit) return -1;  // blocks itself and every lower priority
