@@ -23,8 +23,9 @@ Rgb default_text_color(int c) {
 Vga::Vga(const Clock& clock) : clock_(clock) {
   for (int i = 0; i < 64; ++i) dac_[i] = ega_color(i);
   for (int i = 0; i < 16; ++i) palette_[i] = kTextPalette[i];
-  crtc_[CURSOR_START] = 0x06;
-  crtc_[CURSOR_END] = 0x07;
+  // Mode 3's cursor, lines 13-14 of the 16-line cell.
+  crtc_[CURSOR_START] = 0x0D;
+  crtc_[CURSOR_END] = 0x0E;
 }
 
 uint8_t Vga::in(uint16_t port) {

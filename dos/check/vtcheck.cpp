@@ -5,7 +5,9 @@
 // types the keys knows when the next one is due. Started from the DOS prompt,
 // it first waits for a key, which leaves its release in the keyboard port as
 // a typed command does, and gives the cell under the cursor an attribute of
-// its own and the keyboard two locks.
+// its own and the keyboard two locks. Started as VTCHECK /N, it starts the
+// show at once, with the port as the PC left it, as a DOS emulator's
+// start-up line does before any key.
 #include "dos/check/dump.h"
 #include "platform/console.h"
 #include "platform/hardware.h"
@@ -82,6 +84,13 @@ void record(vtcheck::State& s) {
   for (uint8_t& v : s.dac) v = in_byte(0x3C9);
   s.cursor_position = peek_word(BIOS_DATA_SEGMENT, 0x50);
   s.cursor_shape = peek_word(BIOS_DATA_SEGMENT, 0x60);
+  // The lines the BIOS gave the CRTC for that shape; the index goes back.
+  const uint8_t index = in_byte(0x3D4);
+  out_byte(0x3D4, 0x0A);
+  const uint8_t start = in_byte(0x3D5);
+  out_byte(0x3D4, 0x0B);
+  s.crtc_cursor = static_cast<uint16_t>(start << 8 | in_byte(0x3D5));
+  out_byte(0x3D4, index);
   s.buffer_head = peek_word(BIOS_DATA_SEGMENT, 0x1A);
   s.buffer_tail = peek_word(BIOS_DATA_SEGMENT, 0x1C);
   const FarPtr v = FarPtr{peek_word(0, 9 * 4), peek_word(0, 9 * 4 + 2)};
@@ -138,6 +147,17 @@ void timer_tick() {
   busy = false;
 }
 
+// "/N" in the command tail (PSP 80h: its length, then the text).
+bool no_key() {
+  const uint8_t length = peek_byte(our_segment(), 0x80);
+  for (uint16_t i = 0x81; i + 1 < 0x81 + length; ++i) {
+    if (peek_byte(our_segment(), i) == '/' && (peek_byte(our_segment(), i + 1) | 0x20) == 'n') {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 int program_entry() {
@@ -155,10 +175,13 @@ int program_entry() {
   in_dos = FarPtr{r.bx, r.es};
 
   dos(0x3E00, dos(0x3C00, 0, 0, "READY"));
-  r = Registers{};
-  software_interrupt(0x16, r);           // the key that starts the show
-  while ((in_byte(0x60) & 0x80) == 0) {  // and its release
+  if (!no_key()) {
+    r = Registers{};
+    software_interrupt(0x16, r);           // the key that starts the show
+    while ((in_byte(0x60) & 0x80) == 0) {  // and its release
+    }
   }
+  dump.port60_at_start = in_byte(0x60);
   // The show clears in the attribute under the cursor, blink bit cleared:
   // one it could not take from anywhere else.
   const uint16_t cursor = peek_word(BIOS_DATA_SEGMENT, 0x50);

@@ -5,6 +5,7 @@
 // drives the emulator types at the rests, one after the other.
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -109,10 +110,11 @@ void compare_screens(const std::string& where, const vtcheck::Dump& d, const vtc
     report(where, std::string("the cursor is ") + (dos_visible ? "shown" : "hidden") + " on DOS, " +
                       (standin.cursor_enabled ? "shown" : "hidden") + " on the stand-in");
   } else if (dos_visible) {
-    const unsigned standin_shape = standin.cursor_start << 8 | standin.cursor_end;
-    if ((dos.cursor_shape & 0x1F1F) != standin_shape) {
-      report(where, "cursor shape: DOS " + hex(dos.cursor_shape, 4) + ", stand-in " +
-                        hex(standin_shape, 4));
+    // The lines the CRTC holds, where the BIOS put the shape asked for.
+    const unsigned standin_lines = standin.cursor_start << 8 | standin.cursor_end;
+    if (dos.crtc_cursor != 0xFFFF && (dos.crtc_cursor & 0x1F1F) != standin_lines) {
+      report(where, "cursor lines in the CRTC: DOS " + hex(dos.crtc_cursor, 4) + ", stand-in " +
+                        hex(standin_lines, 4));
     }
     const unsigned standin_position = standin.cursor_row << 8 | standin.cursor_column;
     if (dos.cursor_position != standin_position) {
@@ -140,8 +142,14 @@ int main(int argc, char** argv) {
     for (const Step& s : STEPS) std::printf("%s\n", s.xdotool_keys);
     return 0;
   }
+  int expected_port = -1;  // --port-at-start HH: the keyboard port the show found
+  if (argc == 4 && std::strcmp(argv[1], "--port-at-start") == 0) {
+    expected_port = static_cast<int>(std::strtoul(argv[2], nullptr, 16));
+    argv += 2;
+    argc -= 2;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: rest_compare VTCHECK.DAT | --keys\n");
+    std::fprintf(stderr, "usage: rest_compare [--port-at-start HH] VTCHECK.DAT | --keys\n");
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -155,6 +163,11 @@ int main(int argc, char** argv) {
   if (std::memcmp(d.magic, vtcheck::MAGIC, sizeof d.magic) != 0) {
     std::printf("%s: not a VTCHECK record\n", argv[1]);
     return 1;
+  }
+
+  if (expected_port >= 0 && d.port60_at_start != expected_port) {
+    report("start", "the keyboard port showed " + hex(d.port60_at_start, 2) + ", not " +
+                        hex(static_cast<unsigned>(expected_port), 2));
   }
 
   // What the emulator's PC takes as given, and the show as well.
@@ -228,10 +241,14 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  if (d.after.cursor_position != 0x1300 || d.after.cursor_shape != 0x0607) {
+  const uint8_t* standin_memory = pc::Machine::get().memory();
+  const unsigned standin_shape = standin_memory[0x461] << 8 | standin_memory[0x460];
+  if (d.after.cursor_position != 0x1300 || d.after.cursor_shape != 0x0607 ||
+      standin_shape != 0x0607) {
     report("after the return", "cursor at " + hex(d.after.cursor_position, 4) + " with shape " +
-                                   hex(d.after.cursor_shape, 4) +
-                                   ", not column 1 of row 20 with 0607h");
+                                   hex(d.after.cursor_shape, 4) + " on DOS, shape " +
+                                   hex(standin_shape, 4) +
+                                   " on the stand-in, not column 1 of row 20 with 0607h");
   }
   if (dos_colors(d, d.after) != dos_colors(d, d.before)) {
     report("after the return", "the 16 colours are not those found at start");
@@ -291,7 +308,10 @@ int main(int argc, char** argv) {
   }
 
   if (differences == 0) {
-    std::printf("%d rests and the return: the DOS emulator and the stand-in agree\n", STEP_COUNT);
+    std::printf(
+        "%d rests and the return, started with %02Xh in the keyboard port: the DOS "
+        "emulator and the stand-in agree\n",
+        STEP_COUNT, d.port60_at_start);
     return 0;
   }
   return 1;
