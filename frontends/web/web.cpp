@@ -97,13 +97,18 @@ class WebFrontend : public pc::Frontend {
       Machine& m = Machine::get();
       Down& d = down_[key.extended][key.code & 0x7F];
       if (kind == 1) {
-        d = {m.input_time(), time_ms};
+        // Strokes read together (a tap and the next, the wheel's notches)
+        // follow one another, a frame apart: the program, which looks at
+        // the keys once a frame while one is down, sees it up in between.
+        d.at = std::max(m.input_time(), d.up + pc::frame_start_ns(1));
+        d.time_ms = time_ms;
         m.keyboard().press(key, d.at);
       } else {
         // A tap whose press and release are read together keeps the length
         // the events' own times give it, so the program still sees it down.
         const auto held = static_cast<int64_t>((time_ms - d.time_ms) * 1e6);
-        m.keyboard().release(key, std::max(m.input_time(), d.at + std::max<int64_t>(held, 0)));
+        d.up = std::max(m.input_time(), d.at + std::max<int64_t>(held, 0));
+        m.keyboard().release(key, d.up);
       }
     }
   }
@@ -124,6 +129,7 @@ class WebFrontend : public pc::Frontend {
   struct Down {
     int64_t at = 0;      // machine time of the press
     double time_ms = 0;  // the press event's own time
+    int64_t up = 0;      // machine time of the last release
   };
   Down down_[2][128] = {};
   pc::Frame last_;
