@@ -9,11 +9,14 @@ var vantrel = (function () {
   var keysHint = hint.firstChild.textContent;
   var fitButton = document.getElementById('fit');
   var againButton = document.getElementById('again');
-  var context = canvas.getContext('2d', {alpha: false});
+  // Desynchronized: a change goes to the screen without a trip through the
+  // page's rendering, which costs a blink at the end many times its drawing.
+  var context = canvas.getContext('2d', {alpha: false, desynchronized: true});
 
   var state = {
     frame: -1,         // the PC's number of the frame on the canvas
     draws: 0,          // pictures put on the canvas
+    drawn: 0,          // dots put on the canvas
     drawLog: [],       // [frame, ms since the page's start] of the first ones
     firstFrameAt: -1,  // ms since the page's start
     lastDrawAt: -1,
@@ -28,7 +31,11 @@ var vantrel = (function () {
     screen: '',        // the name of the screen on show, as the page says it
   };
 
-  // --- pictures: the newest one at the display's next refresh -------------
+  // --- pictures: at once, or the newest one at the display's next refresh -
+  // Only the part that changed since the last draw goes to the canvas. One
+  // that comes a refresh or more after the last draw (a blink, a key's first
+  // row) is drawn at once; those that come faster wait for the refresh.
+  var REFRESH_MS = 1000 / 60;
   var pending = null;
   var image = null;
   function draw() {
@@ -39,18 +46,31 @@ var vantrel = (function () {
                             WIDTH, HEIGHT);
       image.at = p.at;
     }
-    context.putImageData(image, 0, 0);
+    var r = p.changed;
+    context.putImageData(image, 0, 0, r.x, r.y, r.right - r.x, r.bottom - r.y);
     var now = performance.now();
     state.frame = p.frame;
     state.draws += 1;
+    state.drawn += (r.right - r.x) * (r.bottom - r.y);
     if (state.drawLog.length < 500) state.drawLog.push([p.frame, now]);
     if (state.firstFrameAt < 0) state.firstFrameAt = now;
     state.lastDrawAt = now;
   }
-  function picture(heap, at, frame) {
+  function picture(heap, at, frame, changed) {
     if (state.wentOnAt === -2) state.wentOnAt = frame;
-    if (!pending) requestAnimationFrame(draw);
-    pending = {heap: heap, at: at, frame: frame};
+    if (pending) {
+      var r = pending.changed;
+      changed = {x: Math.min(r.x, changed.x), y: Math.min(r.y, changed.y),
+                 right: Math.max(r.right, changed.right), bottom: Math.max(r.bottom, changed.bottom)};
+      pending = {heap: heap, at: at, frame: frame, changed: changed};
+      return;
+    }
+    pending = {heap: heap, at: at, frame: frame, changed: changed};
+    if (state.lastDrawAt >= 0 && performance.now() - state.lastDrawAt < REFRESH_MS) {
+      requestAnimationFrame(draw);
+    } else {
+      draw();
+    }
   }
 
   // --- sleeps of the PC -----------------------------------------------------

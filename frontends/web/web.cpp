@@ -1,8 +1,9 @@
 // The web front-end: the show on a page, in real time on the page's clock.
 // Whenever the PC knows that nothing changes before a deadline (the next
 // retrace, the next frame, a key), it sleeps, and the sleep gives the page
-// back to the browser until the deadline passes or a key comes in. Pictures
-// go to the canvas at the display's next refresh, the newest one first.
+// back to the browser until the deadline passes or a key comes in. Only the
+// cells that changed go to the canvas: at once, or at the display's next
+// refresh when pictures come faster than it.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -22,8 +23,9 @@ extern "C" {
 double web_sleep(double ms);
 // The next key event the page took: 1 down, 2 up, 0 none; its code and time.
 int web_next_key(char* code, int size, double* time_ms);
-// A new picture to show at the next refresh: 720x400 RGBA dots.
-void web_picture(const uint8_t* rgba, double frame);
+// A new picture to show at the next refresh: 720x400 RGBA dots, of which
+// the rectangle at x, y, w by h dots changed.
+void web_picture(const uint8_t* rgba, double frame, int x, int y, int w, int h);
 // Another of the screens is on show (a web::Screen).
 void web_screen(int screen);
 // The program has returned; or it has stopped, for the reason given.
@@ -42,7 +44,9 @@ constexpr int64_t SHORTEST_SLEEP_NS = 250'000;
 constexpr int64_t LONGEST_STILL_NS = 200'000'000;
 static_assert(LONGEST_STILL_NS < pc::Clock::MAX_LAG, "the clock would drop the time slept");
 
+// The rasteriser's picture, and the canvas's (RGBA) that the page reads.
 std::array<uint32_t, raster::WIDTH * raster::HEIGHT> dots;
+std::array<uint32_t, raster::WIDTH * raster::HEIGHT> canvas;
 
 class WebFrontend : public pc::Frontend {
  public:
@@ -52,14 +56,36 @@ class WebFrontend : public pc::Frontend {
     const Machine& m = Machine::get();
     behind_ = m.machine_time(Machine::host_ns()) >= pc::frame_start_ns(frame.number + 2);
     if (behind_) return;
-    if (drawn_ && web::same_picture(frame, last_)) return;
+    // Only the cells that look different go to the canvas again: a blink is
+    // a cell or two, not the whole picture.
+    web::Cells cells;
+    if (drawn_) {
+      cells = web::changed_cells(last_, frame);
+      if (cells.empty()) return;
+    } else {
+      cells.add(0, 0);
+      cells.add(pc::SCREEN_ROWS - 1, pc::SCREEN_COLUMNS - 1);
+    }
     tell_screen(frame);
     last_ = frame;
     drawn_ = true;
-    raster::rasterise(frame, dots.data());
+    const uint32_t rows =
+        ((uint32_t{1} << (cells.last_row + 1)) - 1) & ~((uint32_t{1} << cells.first_row) - 1);
+    raster::rasterise(frame, dots.data(), rows);
+    const int x = cells.first_column * raster::CELL_WIDTH;
+    const int y = cells.first_row * raster::CELL_HEIGHT;
+    const int w = (cells.last_column + 1) * raster::CELL_WIDTH - x;
+    const int h = (cells.last_row + 1) * raster::CELL_HEIGHT - y;
     // 0x00RRGGBB to the canvas's bytes R, G, B, A.
-    for (uint32_t& d : dots) d = 0xFF000000u | (d & 0xFF) << 16 | (d & 0xFF00) | (d >> 16 & 0xFF);
-    web_picture(reinterpret_cast<const uint8_t*>(dots.data()), static_cast<double>(frame.number));
+    for (int line = y; line < y + h; ++line) {
+      const size_t at = static_cast<size_t>(line) * raster::WIDTH;
+      for (size_t i = at + x; i < at + x + w; ++i) {
+        const uint32_t d = dots[i];
+        canvas[i] = 0xFF000000u | (d & 0xFF) << 16 | (d & 0xFF00) | (d >> 16 & 0xFF);
+      }
+    }
+    web_picture(reinterpret_cast<const uint8_t*>(canvas.data()), static_cast<double>(frame.number),
+                x, y, w, h);
   }
 
   void wait(int64_t deadline_ns) override {

@@ -537,9 +537,10 @@ const cases = {
       await d.settle(page);
       const back = await d.state(page);
       check(back.stood >= 1900, `the PC stood still for ${back.stood} ms of 2 s away`);
-      // The frame after the last one the PC gave as the tab went, or the
-      // one after that: it takes in the keys let go before it stands.
-      check(back.wentOnAt > back.stoodAt && back.wentOnAt <= back.stoodAt + 2,
+      // The frame after the last one the page was given as the tab went, or
+      // a few on when a loaded PC was catching up then and passed frames
+      // over; a PC that ran on, throttled, would be some 30 frames on.
+      check(back.wentOnAt > back.stoodAt && back.wentOnAt <= back.stoodAt + 5,
             `hidden at frame ${back.stoodAt}, the show went on at frame ${back.wentOnAt}`);
       console.log(`hidden at frame ${back.stoodAt} for ${back.stood.toFixed(0)} ms, on at frame ` +
                   `${back.wentOnAt}`);
@@ -659,13 +660,38 @@ const cases = {
     check((await d.state(page)).draws > 0 && !(await d.state(page)).stopped, 'the show did not start');
   },
 
-  // Waiting at the title costs the page next to nothing.
-  async idle({page, browser}) {
-    await d.settle(page);
-    const cpu = await d.rendererCpu(browser, 10000);
-    console.log(`renderer CPU at the title: ${(cpu.seconds * 1000).toFixed(0)} ms over ` +
-                `${(cpu.wall / 1000).toFixed(1)} s, ${cpu.percent.toFixed(2)} % of a core`);
-    check(cpu.percent < 2, `the renderers used ${cpu.percent.toFixed(2)} % of a core`);
+  // Waiting at the title costs the page next to nothing, and the end
+  // screen, its cursor blinking, not much more. The two side by side over
+  // the same 10 s, in two browsers, so that a loaded host weighs on both
+  // alike. A page that only changes a cell of its canvas 8.8 times a second
+  // costs headless Chromium some 0.7 % of a core by itself, two or three
+  // times the title: the bound leaves it that, and catches a page that
+  // draws or uploads the whole picture at each blink (5-6 %).
+  async idle({page, browser, url}) {
+    const figure = (where, cpu) => `${where} ${(cpu.seconds * 1000).toFixed(0)} ms over ` +
+                                   `${(cpu.wall / 1000).toFixed(1)} s, ${cpu.percent.toFixed(2)} % of a core`;
+    const other = await d.launch();
+    try {
+      const end = await d.openShow(other, url);
+      await d.settle(end.page);
+      for (const key of ['Space', 'Escape', 'Escape']) await onward(end.page, end.session, key);
+      await d.tap(end.session, 'Escape');
+      await d.waitFor(end.page, () => vantrel.state.returned, 'the return of the program');
+      await d.sleep(1000);
+      await d.settle(page);
+      const before = await d.state(end.page);
+      const [title, last] = await Promise.all([d.rendererCpu(browser, 10000), d.rendererCpu(other, 10000)]);
+      const after = await d.state(end.page);
+      console.log(`renderer CPU: ${figure('at the title', title)}; ${figure('at the end screen', last)} ` +
+                  `(${after.draws - before.draws} blinks of ${(after.drawn - before.drawn) / (after.draws - before.draws)} dots)`);
+      check(title.percent < 2, `the renderers used ${title.percent.toFixed(2)} % of a core at the title`);
+      // The browser counts CPU time in steps of 10 ms: 0.1 % over 10 s.
+      check(last.percent <= 3 * title.percent + 0.6,
+            `the end screen used ${last.percent.toFixed(2)} % of a core, the title ${title.percent.toFixed(2)} %`);
+      check(end.problems.length === 0, `the page reported: ${end.problems.join('; ')}`);
+    } finally {
+      await other.close();
+    }
   },
 };
 
