@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "app/printable.h"
 #include "frontends/headless/headless.h"
 
 #if !defined(VANTREL_VERSION) || !defined(VANTREL_ART_DATE)
@@ -30,7 +31,7 @@ struct Option {
 constexpr size_t kShownArgument = 40;
 
 std::string quoted(const std::string& argument) {
-  return "'" + pc::printable(argument, kShownArgument) + "'";
+  return "'" + text::printable(argument, kShownArgument) + "'";
 }
 
 std::optional<int64_t> whole_number(const std::string& text) {
@@ -91,8 +92,8 @@ const Option kOptions[] = {
     {"--frame", "N", std::nullopt, true, false,
      [](Command& c, const Values& v) {
        c.frame = whole_number(v[0]);
-       if (!c.frame || *c.frame < 0 || *c.frame > pc::MAX_SCRIPT_FRAME)
-         return "--frame needs a frame number (0 to " + std::to_string(pc::MAX_SCRIPT_FRAME) +
+       if (!c.frame || *c.frame < 0 || *c.frame > headless::MAX_SCRIPT_FRAME)
+         return "--frame needs a frame number (0 to " + std::to_string(headless::MAX_SCRIPT_FRAME) +
                 "), not " + quoted(v[0]);
        return std::string();
      }},

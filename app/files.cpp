@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "frontends/headless/headless.h"
+#include "app/printable.h"
 
 namespace files {
 namespace {
@@ -72,7 +72,7 @@ std::string write(const std::string& path, std::string_view bytes) {
     return {};
   }
   const auto failed = [&](const std::string& why) {
-    return "cannot write " + pc::printable(path) + ": " + why;
+    return "cannot write " + text::printable(path) + ": " + why;
   };
   struct stat info {};
   if (lstat(path.c_str(), &info) != 0) {
@@ -85,7 +85,7 @@ std::string write(const std::string& path, std::string_view bytes) {
     char* real = realpath(path.c_str(), nullptr);
     if (!real) {
       if (errno != ENOENT) return failed(std::strerror(errno));
-      return failed("a symbolic link to " + pc::printable(link_text(path)) +
+      return failed("a symbolic link to " + text::printable(link_text(path)) +
                     ", which does not exist");
     }
     target = real;
@@ -111,7 +111,7 @@ std::string write(const std::string& path, std::string_view bytes) {
 std::optional<std::string> read(const std::string& path, size_t limit, std::string_view what,
                                 std::string& error) {
   const bool standard_input = path == "-";
-  const std::string shown = standard_input ? "standard input" : pc::printable(path);
+  const std::string shown = standard_input ? "standard input" : text::printable(path);
   const int fd = standard_input ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
   std::string bytes;
   int fault = fd < 0 ? errno : 0;

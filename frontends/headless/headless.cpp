@@ -5,51 +5,15 @@
 #include <exception>
 #include <sstream>
 
+#include "app/printable.h"
 #include "images/cp437.h"
 #include "pc/keys.h"
 
-namespace pc {
+namespace headless {
 
 int64_t script_time_ns(int64_t frame) {
-  const int64_t start = frame_start_ns(frame);
-  return start + (frame_start_ns(frame + 1) - start) / 2;
-}
-
-std::string printable(std::string_view text, size_t limit) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  size_t characters = 0;
-  for (size_t i = 0; i < text.size();) {
-    if (characters == limit) return out + "...";
-    ++characters;
-    const auto byte = static_cast<uint8_t>(text[i]);
-    // The length of a well-formed UTF-8 sequence here that is not a C1
-    // control (U+0080 to U+009F, which some terminals obey); 0 for none.
-    size_t length = byte >= 0x20 && byte < 0x7F ? 1 : 0;
-    if (byte >= 0xC2 && byte <= 0xF4) {
-      const size_t want = byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-      uint32_t code = byte & (0x7F >> want);
-      size_t k = 1;
-      for (; k < want && i + k < text.size() && (text[i + k] & 0xC0) == 0x80; ++k) {
-        code = code << 6 | (text[i + k] & 0x3F);
-      }
-      const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-      if (k == want && code >= least[want] && code <= 0x10FFFF &&
-          !(code >= 0xD800 && code <= 0xDFFF) && !(code >= 0x80 && code <= 0x9F)) {
-        length = want;
-      }
-    }
-    if (length == 0) {
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-      ++i;
-    } else {
-      out.append(text.substr(i, length));
-      i += length;
-    }
-  }
-  return out;
+  const int64_t start = pc::frame_start_ns(frame);
+  return start + (pc::frame_start_ns(frame + 1) - start) / 2;
 }
 
 namespace {
@@ -57,7 +21,7 @@ namespace {
 constexpr size_t kShownWord = 24;
 
 std::string quoted(const std::string& word) {
-  return "'" + printable(word, kShownWord) + "'";
+  return "'" + text::printable(word, kShownWord) + "'";
 }
 
 // A frame number or count: digits only, up to MAX_SCRIPT_FRAME.
@@ -109,7 +73,7 @@ bool parse_script(const std::string& text, std::vector<ScriptAction>& actions, s
     while (words >> command) {
       std::string arg, arg2;
       int64_t n = 0;
-      Key key{};
+      pc::Key key{};
       if (command == "at" || command == "wait") {
         const std::string needs =
             command + " needs a frame " + (command == "at" ? "number " : "count ") + range;
@@ -126,7 +90,7 @@ bool parse_script(const std::string& text, std::vector<ScriptAction>& actions, s
       } else if (command == "press" || command == "release" || command == "tap" ||
                  command == "hold") {
         if (!(words >> arg)) return fail(command + " needs a key");
-        if (!find_key(arg, key)) return fail("no key called " + quoted(arg));
+        if (!pc::find_key(arg, key)) return fail("no key called " + quoted(arg));
         if (command == "press" || command == "release") {
           actions.push_back(
               {frame, command == "press" ? ScriptAction::Press : ScriptAction::Release, key});
@@ -145,7 +109,7 @@ bool parse_script(const std::string& text, std::vector<ScriptAction>& actions, s
         uint8_t b = 0;
         if (!(words >> arg)) return fail("byte needs a hex byte");
         if (!parse_byte(arg, b)) return fail("byte needs a hex byte, not " + quoted(arg));
-        actions.push_back({frame, ScriptAction::Byte, Key{b, false}});
+        actions.push_back({frame, ScriptAction::Byte, pc::Key{b, false}});
       } else {
         return fail("unknown command " + quoted(command));
       }
@@ -156,10 +120,10 @@ bool parse_script(const std::string& text, std::vector<ScriptAction>& actions, s
 
 namespace {
 // Hands each frame on, and keeps those the caller asked for.
-class Recorder : public Frontend {
+class Recorder : public pc::Frontend {
  public:
   explicit Recorder(const HeadlessOptions& options) : options_(options) {}
-  void present(const Frame& frame) override {
+  void present(const pc::Frame& frame) override {
     presented = frame.number;
     if (options_.on_frame) options_.on_frame(frame);
     if (options_.keep == HeadlessOptions::Keep::Every ||
@@ -167,7 +131,7 @@ class Recorder : public Frontend {
       frames.push_back(frame);
     }
   }
-  std::vector<Frame> frames;
+  std::vector<pc::Frame> frames;
   int64_t presented = -1;  // the number of the last frame presented
 
  private:
@@ -178,14 +142,14 @@ class Recorder : public Frontend {
 HeadlessResult run_headless(const std::vector<ScriptAction>& actions,
                             const std::function<void()>& code, const HeadlessOptions& options) {
   Recorder recorder(options);
-  BootOptions boot;
-  boot.mode = TimeMode::Virtual;
+  pc::BootOptions boot;
+  boot.mode = pc::TimeMode::Virtual;
   boot.frontend = &recorder;
   boot.screen = options.screen;
   boot.cursor_column = options.cursor_column;
   boot.cursor_row = options.cursor_row;
   boot.idle_limit_ns = options.idle_limit_ns;
-  Machine& m = Machine::boot(boot);
+  pc::Machine& m = pc::Machine::boot(boot);
   for (const ScriptAction& a : actions) {
     const int64_t t = script_time_ns(a.frame);
     switch (a.kind) {
@@ -209,19 +173,19 @@ HeadlessResult run_headless(const std::vector<ScriptAction>& actions,
   return out;
 }
 
-std::string row_text(const Frame& frame, int row) {
+std::string row_text(const pc::Frame& frame, int row) {
   std::string line;
   for (int col = 1; col <= 80; ++col) cp437::append_utf8(line, cell_char(frame, col, row));
   return line;
 }
 
-std::string screen_text(const Frame& frame) {
+std::string screen_text(const pc::Frame& frame) {
   std::string out;
   for (int row = 1; row <= 25; ++row) out += row_text(frame, row) + "\n";
   return out;
 }
 
-std::string screen_attributes(const Frame& frame) {
+std::string screen_attributes(const pc::Frame& frame) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (int row = 1; row <= 25; ++row) {
@@ -235,4 +199,4 @@ std::string screen_attributes(const Frame& frame) {
   return out;
 }
 
-}  // namespace pc
+}  // namespace headless

@@ -23,7 +23,7 @@ void wait_retrace() {
 void BM_HeadlessFrameLoop(benchmark::State& state) {
   const int frames = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    const auto r = pc::run_headless({}, [&] {
+    const auto r = headless::run_headless({}, [&] {
       for (int i = 0; i < frames; ++i) {
         wait_retrace();
         put_block(1, 1, 80, 20, rows);
