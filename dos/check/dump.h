@@ -35,7 +35,8 @@ struct [[gnu::packed]] Dump {
   uint16_t rests;
   uint16_t exit_code;             // INT 21h function 4Dh after the show
   uint8_t palette_registers[17];  // attribute controller, as INT 10h 1009h reads them
-  State before;                   // after the key that starts the show
+  uint8_t port60_at_start;        // the keyboard port as the show finds it
+  State before;                   // after the key that starts the show, if any
   State rest[MAX_RESTS];
   State after;
 };

@@ -5,7 +5,9 @@
 // types the keys knows when the next one is due. Started from the DOS prompt,
 // it first waits for a key, which leaves its release in the keyboard port as
 // a typed command does, and gives the cell under the cursor an attribute of
-// its own and the keyboard two locks.
+// its own and the keyboard two locks. Started as VTCHECK /N, it starts the
+// show at once, with the port as the PC left it, as a DOS emulator's
+// start-up line does before any key.
 #include "dos/check/dump.h"
 #include "platform/console.h"
 #include "platform/hardware.h"
@@ -138,6 +140,17 @@ void timer_tick() {
   busy = false;
 }
 
+// "/N" in the command tail (PSP 80h: its length, then the text).
+bool no_key() {
+  const uint8_t length = peek_byte(our_segment(), 0x80);
+  for (uint16_t i = 0x81; i + 1 < 0x81 + length; ++i) {
+    if (peek_byte(our_segment(), i) == '/' && (peek_byte(our_segment(), i + 1) | 0x20) == 'n') {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 int program_entry() {
@@ -155,10 +168,13 @@ int program_entry() {
   in_dos = FarPtr{r.bx, r.es};
 
   dos(0x3E00, dos(0x3C00, 0, 0, "READY"));
-  r = Registers{};
-  software_interrupt(0x16, r);           // the key that starts the show
-  while ((in_byte(0x60) & 0x80) == 0) {  // and its release
+  if (!no_key()) {
+    r = Registers{};
+    software_interrupt(0x16, r);           // the key that starts the show
+    while ((in_byte(0x60) & 0x80) == 0) {  // and its release
+    }
   }
+  dump.port60_at_start = in_byte(0x60);
   // The show clears in the attribute under the cursor, blink bit cleared:
   // one it could not take from anywhere else.
   const uint16_t cursor = peek_word(BIOS_DATA_SEGMENT, 0x50);

@@ -4,8 +4,16 @@
 # mounted drive; xdotool types the next key (down, then up) into the emulator's
 # window; at the end rest_compare checks VTCHECK.DAT against the stand-in.
 # Every wait is bounded; DOSBox and Xvfb are ended on every way out.
-# Usage: [SHOTS=DIR] emulator_test.sh VANTREL3.COM VTCHECK.COM rest_compare
+# With --no-key the show starts from the start-up lines before any key is
+# typed, as DOSBox users start it: the keyboard port then holds 00h, and the
+# title must still wait for the first key.
+# Usage: [SHOTS=DIR] emulator_test.sh [--no-key] VANTREL3.COM VTCHECK.COM rest_compare
 set -euo pipefail
+start_key=Return checker_tail='' compare_options=()
+if [ "$1" = --no-key ]; then
+  start_key='' checker_tail=' /N' compare_options=(--port-at-start 00)
+  shift
+fi
 program=$1 checker=$2 compare=$3
 
 work=$(mktemp -d)
@@ -61,7 +69,7 @@ pcspeaker=false
 [autoexec]
 mount c "$work/c"
 c:
-VTCHECK.COM
+VTCHECK.COM$checker_tail
 exit
 CONF
 
@@ -108,7 +116,8 @@ type_key() {
   timeout 10 xdotool keydown "$1" sleep 0.05 keyup "$1" || fail "xdotool could not type $1"
 }
 
-type_key Return  # the key that starts the show, as typing its name would
+# The key that starts the show, as typing its name would.
+[ -z "$start_key" ] || type_key "$start_key"
 n=0
 for key in $("$compare" --keys); do
   n=$((n + 1))
@@ -119,4 +128,4 @@ for key in $("$compare" --keys); do
 done
 wait_for 40 test -e "$work/c/VTCHECK.DAT" || fail "no VTCHECK.DAT after the show"
 wait_for 20 eval '! kill -0 $dosbox 2>/dev/null' || fail "DOSBox did not quit"
-"$compare" "$work/c/VTCHECK.DAT"
+"$compare" "${compare_options[@]}" "$work/c/VTCHECK.DAT"

@@ -5,6 +5,7 @@
 // drives the emulator types at the rests, one after the other.
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -140,8 +141,14 @@ int main(int argc, char** argv) {
     for (const Step& s : STEPS) std::printf("%s\n", s.xdotool_keys);
     return 0;
   }
+  int expected_port = -1;  // --port-at-start HH: the keyboard port the show found
+  if (argc == 4 && std::strcmp(argv[1], "--port-at-start") == 0) {
+    expected_port = static_cast<int>(std::strtoul(argv[2], nullptr, 16));
+    argv += 2;
+    argc -= 2;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: rest_compare VTCHECK.DAT | --keys\n");
+    std::fprintf(stderr, "usage: rest_compare [--port-at-start HH] VTCHECK.DAT | --keys\n");
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -155,6 +162,11 @@ int main(int argc, char** argv) {
   if (std::memcmp(d.magic, vtcheck::MAGIC, sizeof d.magic) != 0) {
     std::printf("%s: not a VTCHECK record\n", argv[1]);
     return 1;
+  }
+
+  if (expected_port >= 0 && d.port60_at_start != expected_port) {
+    report("start", "the keyboard port showed " + hex(d.port60_at_start, 2) + ", not " +
+                        hex(static_cast<unsigned>(expected_port), 2));
   }
 
   // What the emulator's PC takes as given, and the show as well.
@@ -291,7 +303,10 @@ int main(int argc, char** argv) {
   }
 
   if (differences == 0) {
-    std::printf("%d rests and the return: the DOS emulator and the stand-in agree\n", STEP_COUNT);
+    std::printf(
+        "%d rests and the return, started with %02Xh in the keyboard port: the DOS "
+        "emulator and the stand-in agree\n",
+        STEP_COUNT, d.port60_at_start);
     return 0;
   }
   return 1;

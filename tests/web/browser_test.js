@@ -1,6 +1,6 @@
-// The page in the system's Chromium, headless, against the headless
-// program's pictures of the same keys. One case a run:
-//   node browser_test.js CASE PAGE_FOLDER PROGRAM
+// The page in the system's Chromium or Firefox ESR, headless, against the
+// headless program's pictures of the same keys. One case a run:
+//   node browser_test.js CASE PAGE_FOLDER PROGRAM [chromium|firefox]
 'use strict';
 const path = require('path');
 const url = require('url');
@@ -126,7 +126,7 @@ const cases = {
   // down for, give or take the frame it went down in. The PC holds the key
   // from when the page took the press for as long as the events' own times
   // say, or until the page took the release if that came later.
-  async tap({page, session}) {
+  async tap({page, session, kind}) {
     await d.settle(page);
     await onward(page, session, 'Space');
     const tapDown = async (send) => {
@@ -148,10 +148,14 @@ const cases = {
       return {rows: moved[0], held, text: `${moved[0]} rows for ${held.toFixed(1)} ms`};
     };
     // Down and up 50 ms apart by their times, handed over at once, as a busy
-    // browser may: the PC still holds the key for 50 ms.
-    const together = await tapDown(() => d.tap(session, 'ArrowDown', 50, false));
-    check(together.held < 51 && together.rows >= 3 && together.rows <= 5,
-          `a 50 ms tap handed over at once: ${together.text}`);
+    // browser may: the PC still holds the key for 50 ms. (Only Chromium's
+    // protocol gives events times of their own.)
+    let together = null;
+    if (kind === 'chromium') {
+      together = await tapDown(() => d.tap(session, 'ArrowDown', 50, false));
+      check(together.held < 51 && together.rows >= 3 && together.rows <= 5,
+            `a 50 ms tap handed over at once: ${together.text}`);
+    }
     // Down, 50 ms, up. A busy machine may hand the page the release late,
     // and the PC then holds the key longer; such a tap is not the one this
     // is about, and another is made.
@@ -161,7 +165,7 @@ const cases = {
       results.push(t.text);
       if (t.held >= 49 && t.held <= 60) {
         check(t.rows >= 3 && t.rows <= 5, `a 50 ms tap moved ${t.rows} rows`);
-        console.log(`tap: at once ${together.text}; ${results.join(', ')}`);
+        console.log(`tap: ${together ? `at once ${together.text}; ` : ''}${results.join(', ')}`);
         return;
       }
     }
@@ -218,15 +222,23 @@ const cases = {
     check(keys.join(', ') === 'down ArrowDown, up ArrowDown', `a held key gave ${keys.join(', ')}`);
   },
 
-  // Opened from a folder, where the browser does not let it read its .wasm,
-  // the page says how to read it instead of staying black.
-  async folder({browser, folder}) {
+  // Opened from a folder. Chromium does not let the page read its .wasm
+  // there, and the page says how to read it instead of staying black;
+  // Firefox reads files beside the page, and the show starts.
+  async folder({browser, folder, kind}) {
     const page = await browser.newPage();
     await page.goto(url.pathToFileURL(path.resolve(folder, 'index.html')).href);
-    await d.waitFor(page, () => vantrel.state.stopped !== '', 'a word on the failed start', 10000);
-    const hint = await page.textContent('#hint span');
-    check(/folder/.test(hint) && /HTTP/.test(hint), `opened from a folder the page says "${hint}"`);
-    check(!(await page.isVisible('#again')), 'a "read it again" that cannot help');
+    if (kind === 'firefox') {
+      await d.waitFor(page, () => vantrel.state.draws > 0 || vantrel.state.stopped !== '',
+                      'the start of the show', 10000);
+      const s = await d.state(page);
+      check(!s.stopped, `opened from a folder the page says "${s.stopped}"`);
+    } else {
+      await d.waitFor(page, () => vantrel.state.stopped !== '', 'a word on the failed start', 10000);
+      const hint = await page.textContent('#hint span');
+      check(/folder/.test(hint) && /HTTP/.test(hint), `opened from a folder the page says "${hint}"`);
+      check(!(await page.isVisible('#again')), 'a "read it again" that cannot help');
+    }
     await page.close();
   },
 
@@ -241,18 +253,19 @@ const cases = {
 };
 
 async function main() {
-  const [name, folder, program] = process.argv.slice(2);
-  if (!cases[name] || !folder || !program) {
-    console.error(`usage: browser_test.js {${Object.keys(cases).join('|')}} PAGE_FOLDER PROGRAM`);
+  const [name, folder, program, kind = 'chromium'] = process.argv.slice(2);
+  if (!cases[name] || !folder || !program || !d.BROWSERS.includes(kind)) {
+    console.error(`usage: browser_test.js {${Object.keys(cases).join('|')}} PAGE_FOLDER PROGRAM ` +
+                  `[${d.BROWSERS.join('|')}]`);
     process.exit(2);
   }
   const work = d.scratch();
   const server = await d.serve(folder);
   let browser = null;
   try {
-    browser = await d.launch();
+    browser = await d.launch(kind);
     const {page, session, problems} = await d.openShow(browser, server.url);
-    await cases[name]({page, session, browser, work, program, folder});
+    await cases[name]({page, session, browser, kind, work, program, folder});
     check(problems.length === 0, `the page reported: ${problems.join('; ')}`);
     const s = await d.state(page);
     check(!s.stopped, `the PC stopped: ${s.stopped}`);

@@ -1,14 +1,15 @@
 // What the browser tests and the benchmark share: the page served from a
-// folder on 127.0.0.1, the system's Chromium started headless through
-// Playwright, keys sent as the DevTools protocol's key events, the canvas
-// read back, and the headless program's pictures of the same keys.
+// folder on 127.0.0.1, the system's Chromium or Firefox ESR started headless
+// through Playwright (Chromium over the DevTools protocol, Firefox over
+// WebDriver BiDi), keys sent to the page, the canvas read back, and the
+// headless program's pictures of the same keys.
 'use strict';
 const childProcess = require('child_process');
 const fs = require('fs');
 const http = require('http');
 const os = require('os');
 const path = require('path');
-const {chromium} = require('playwright-core');
+const {chromium, firefox} = require('playwright-core');
 const {PNG} = require('pngjs');
 
 const WIDTH = 720;
@@ -16,7 +17,8 @@ const HEIGHT = 400;
 
 // The page's files, as any static host would give them.
 function serve(folder) {
-  const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+  const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+                 '.webmanifest': 'application/manifest+json'};
   const server = http.createServer((request, response) => {
     const name = path.basename(new URL(request.url, 'http://x').pathname) || 'index.html';
     const file = path.join(folder, name);
@@ -40,9 +42,10 @@ function serve(folder) {
   });
 }
 
-function chromiumPath() {
+// The first program of that name on PATH.
+function onPath(program, pkg) {
   for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    const candidate = path.join(dir || '.', 'chromium');
+    const candidate = path.join(dir || '.', program);
     try {
       fs.accessSync(candidate, fs.constants.X_OK);
       return candidate;
@@ -50,15 +53,28 @@ function chromiumPath() {
       // not here
     }
   }
-  throw new Error('no chromium on PATH (the Debian package chromium)');
+  throw new Error(`no ${program} on PATH (the Debian package ${pkg})`);
 }
 
-// A fresh profile each time; Playwright adds --no-sandbox itself when the
-// sandbox is off, which it has to be for root.
-async function launch() {
+const BROWSERS = ['chromium', 'firefox'];
+
+// A fresh profile each time, headless. Chromium: Playwright adds
+// --no-sandbox itself when the sandbox is off, which it has to be for root.
+// Firefox: the system's ESR, driven over WebDriver BiDi (Playwright's
+// "moz-" channels), which needs no browser build of Playwright's own.
+async function launch(kind = 'chromium') {
+  if (kind === 'firefox') {
+    return firefox.launch({
+      channel: 'moz-firefox',
+      executablePath: onPath('firefox-esr', 'firefox-esr'),
+      headless: true,
+      timeout: 30000,
+    });
+  }
+  if (kind !== 'chromium') throw new Error(`no browser "${kind}": one of ${BROWSERS.join(', ')}`);
   const root = typeof process.getuid === 'function' && process.getuid() === 0;
   return chromium.launch({
-    executablePath: chromiumPath(),
+    executablePath: onPath('chromium', 'chromium'),
     headless: true,
     chromiumSandbox: !root,
     timeout: 30000,
@@ -68,6 +84,8 @@ async function launch() {
 }
 
 // One page of the show, its window large enough for the screen at 1:1.
+// The keys go through `session`: in Chromium a DevTools session of the
+// page, in Firefox the page's own keyboard (see keyEvent).
 async function openShow(browser, url) {
   const page = await browser.newPage({viewport: {width: 1000, height: 700}});
   page.setDefaultTimeout(20000);
@@ -77,7 +95,9 @@ async function openShow(browser, url) {
     if (message.type() === 'error') problems.push(message.text());
   });
   await page.goto(url, {waitUntil: 'load'});
-  const session = await page.context().newCDPSession(page);
+  const session = browser.browserType().name() === 'chromium'
+      ? await page.context().newCDPSession(page)
+      : {keyboard: page.keyboard};
   return {page, session, problems};
 }
 
@@ -97,8 +117,15 @@ const KEYS = {
   Tab: {code: 'Tab', key: 'Tab', keyCode: 9},
 };
 
+// In Chromium a key event of the DevTools protocol, with its own time if
+// more.timestamp gives one. In Firefox an action of WebDriver BiDi, which
+// takes the time it is sent; a keyDown of a key held is the browser's repeat.
 async function keyEvent(session, type, name, more = {}) {
   const k = KEYS[name];
+  if (session.keyboard) {
+    await (type === 'keyDown' ? session.keyboard.down(k.key) : session.keyboard.up(k.key));
+    return;
+  }
   const event = {type, code: k.code, key: k.key, windowsVirtualKeyCode: k.keyCode,
                  nativeVirtualKeyCode: k.keyCode, ...more};
   if (type === 'keyDown' && k.text) event.text = k.text;
@@ -108,8 +135,16 @@ async function keyEvent(session, type, name, more = {}) {
 // Down, held for ms, up. The events carry their own times, ms apart, as a
 // keyboard's do; the wait starts as the press is sent, not when the browser
 // has answered it, so that both events take the same way. Without the wait,
-// both go at once.
+// both go at once (Chromium: Firefox's actions take the times they are sent
+// at, so there the two go one after the other).
 async function tap(session, name, ms = 80, wait = true) {
+  if (session.keyboard) {
+    const start = performance.now();
+    await keyEvent(session, 'keyDown', name);
+    if (wait) await sleep(ms - (performance.now() - start));
+    await keyEvent(session, 'keyUp', name);
+    return;
+  }
   const at = (performance.timeOrigin + performance.now()) / 1000;
   const down = keyEvent(session, 'keyDown', name, {timestamp: at});
   if (wait) await sleep(ms);
@@ -241,6 +276,6 @@ function pageSize(folder) {
   return fs.readdirSync(folder).reduce((sum, name) => sum + fs.statSync(path.join(folder, name)).size, 0);
 }
 
-module.exports = {WIDTH, HEIGHT, serve, launch, openShow, sleep, keyEvent, tap, state, settle,
+module.exports = {WIDTH, HEIGHT, BROWSERS, serve, launch, openShow, sleep, keyEvent, tap, state, settle,
                   waitFor, canvas, readPng, compare, writePng, keep, headlessPicture, scratch, removeScratch,
                   rendererCpu, pageSize};
