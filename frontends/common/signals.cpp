@@ -54,13 +54,17 @@ void handle(int sig, void (*fn)(int)) {
   sigaction(sig, &sa, nullptr);
 }
 
-void die_of(int sig) {
+void raise_default(int sig) {
   signal(sig, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, sig);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(sig);
+}
+
+void die_of(int sig) {
+  raise_default(sig);
   _exit(128 + sig);
 }
 

@@ -16,6 +16,8 @@ void drain();
 void wake();
 // Sets `fn` as the handler of `sig`; system calls it cuts into go on.
 void handle(int sig, void (*fn)(int));
+// Takes `sig`'s default action now (it may return, as a stop does).
+void raise_default(int sig);
 // Dies of `sig` with its default action.
 [[noreturn]] void die_of(int sig);
 

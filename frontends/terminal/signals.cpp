@@ -81,12 +81,7 @@ bool take_continue() {
 
 void stop_now() {
   // SIGTSTP's own action, once; the handler is back when we go on.
-  signal(SIGTSTP, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(SIGTSTP);
+  frontends::signals::raise_default(SIGTSTP);
   handle(SIGTSTP, on_stop);
 }
 
