@@ -163,7 +163,26 @@ void bios_install(Machine& m) {
   data[bda::CRTC_PORT + 1] = 0x03;
   data[bda::SCREEN_LAST_ROW] = 24;
   data[bda::CHARACTER_HEIGHT] = 16;
+  // The shape the mode set left: 0607h, in the CRTC as lines 13-14.
+  data[bda::CURSOR_START_LINE] = 0x06;
+  data[bda::CURSOR_END_LINE] = 0x07;
   data[KEYBOARD_STATUS3] = 0x10;  // enhanced keyboard
+}
+
+// The CRTC's cursor lines for a shape asked for through INT 10h 01h, as a
+// VGA BIOS's cursor emulation puts a shape meant for the CGA's 8-line cell
+// into the 16-line one: an underline keeps its height one line above the
+// bottom (0607h becomes 0Dh-0Eh), a taller shape doubles its start and
+// reaches the bottom. Any other shape, a hidden one (bit 5) among them, goes
+// to the CRTC as it stands.
+CursorLines crtc_cursor_lines(uint8_t start, uint8_t end) {
+  constexpr uint8_t CELL_LAST_LINE = 15;
+  const bool cga = (start & 0x60) == 0 && end < 8 && start <= end && (start | end) >= 4;
+  if (!cga) return {start, end};
+  if (end - start <= 2) {
+    return {static_cast<uint8_t>(start - end + CELL_LAST_LINE - 1), CELL_LAST_LINE - 1};
+  }
+  return {static_cast<uint8_t>(start * 2), CELL_LAST_LINE};
 }
 
 // INT 10h: the calls the console makes.
@@ -173,10 +192,13 @@ void bios_video(Machine& m, Registers& r) {
   switch (ah) {
     case 0x01: {
       const uint8_t start = r.cx >> 8, end = r.cx & 0xFF;
+      // The data area keeps the shape as asked; the CRTC gets it in scan
+      // lines of the 16-line font.
       data[bda::CURSOR_END_LINE] = end;
       data[bda::CURSOR_START_LINE] = start;
-      m.vga().set_crtc(0x0A, start);  // bit 5 of the start line hides the cursor
-      m.vga().set_crtc(0x0B, end);
+      const CursorLines lines = crtc_cursor_lines(start, end);
+      m.vga().set_crtc(0x0A, lines.start);  // bit 5 of the start line hides the cursor
+      m.vga().set_crtc(0x0B, lines.end);
       break;
     }
     case 0x02: {

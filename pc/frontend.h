@@ -21,8 +21,8 @@ struct Frame {
   std::array<Rgb, 16> colors{};            // text colour -> palette register -> DAC
   uint8_t cursor_column = 0;               // 0-based
   uint8_t cursor_row = 0;
-  uint8_t cursor_start = 6;  // scan lines of the cursor
-  uint8_t cursor_end = 7;
+  uint8_t cursor_start = 13;  // the cursor's scan lines, as the CRTC holds them
+  uint8_t cursor_end = 14;
   bool cursor_enabled = true;  // false when the CRTC disables it
   bool blink_enabled = true;   // attribute bit 7 blinks (else bright background)
 };

@@ -23,8 +23,9 @@ Rgb default_text_color(int c) {
 Vga::Vga() {
   for (int i = 0; i < 64; ++i) dac_[i] = ega_color(i);
   for (int i = 0; i < 16; ++i) palette_[i] = kTextPalette[i];
-  crtc_[0x0A] = 0x06;
-  crtc_[0x0B] = 0x07;
+  // Mode 3's cursor, lines 13-14 of the 16-line cell.
+  crtc_[0x0A] = 0x0D;
+  crtc_[0x0B] = 0x0E;
 }
 
 uint8_t Vga::in(uint16_t port, bool retrace) {

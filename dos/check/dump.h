@@ -18,6 +18,7 @@ struct [[gnu::packed]] State {
   uint8_t dac[DAC_REGISTERS * 3];  // red, green, blue, 6 bits each
   uint16_t cursor_position;        // 0040:0050, row in the high byte, 0-based
   uint16_t cursor_shape;           // 0040:0060, start scan line in the high byte
+  uint16_t crtc_cursor;            // CRTC 0Ah and 0Bh, 0Ah in the high byte; FFFFh: not read
   uint16_t buffer_head;            // 0040:001A
   uint16_t buffer_tail;            // 0040:001C
   uint16_t vector9_offset;

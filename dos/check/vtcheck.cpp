@@ -84,6 +84,13 @@ void record(vtcheck::State& s) {
   for (uint8_t& v : s.dac) v = in_byte(0x3C9);
   s.cursor_position = peek_word(BIOS_DATA_SEGMENT, 0x50);
   s.cursor_shape = peek_word(BIOS_DATA_SEGMENT, 0x60);
+  // The lines the BIOS gave the CRTC for that shape; the index goes back.
+  const uint8_t index = in_byte(0x3D4);
+  out_byte(0x3D4, 0x0A);
+  const uint8_t start = in_byte(0x3D5);
+  out_byte(0x3D4, 0x0B);
+  s.crtc_cursor = static_cast<uint16_t>(start << 8 | in_byte(0x3D5));
+  out_byte(0x3D4, index);
   s.buffer_head = peek_word(BIOS_DATA_SEGMENT, 0x1A);
   s.buffer_tail = peek_word(BIOS_DATA_SEGMENT, 0x1C);
   const FarPtr v = FarPtr{peek_word(0, 9 * 4), peek_word(0, 9 * 4 + 2)};

@@ -36,12 +36,6 @@ CursorLines cursor_lines(uint8_t start, uint8_t end) {
   start &= 0x1F;
   end &= 0x1F;
   if (start > end) return {1, 0};  // the VGA shows nothing then
-  if (end < 8 && (start | end) >= 4) {
-    // An underline keeps its height and sits one line above the bottom, as
-    // the scaled normal cursor does; a taller shape reaches the bottom.
-    if (end - start <= 2) return {start - end + CELL_HEIGHT - 2, CELL_HEIGHT - 2};
-    return {start * 2, CELL_HEIGHT - 1};
-  }
   return {start, std::min<int>(end, CELL_HEIGHT - 1)};
 }
 

@@ -110,10 +110,11 @@ void compare_screens(const std::string& where, const vtcheck::Dump& d, const vtc
     report(where, std::string("the cursor is ") + (dos_visible ? "shown" : "hidden") + " on DOS, " +
                       (standin.cursor_enabled ? "shown" : "hidden") + " on the stand-in");
   } else if (dos_visible) {
-    const unsigned standin_shape = standin.cursor_start << 8 | standin.cursor_end;
-    if ((dos.cursor_shape & 0x1F1F) != standin_shape) {
-      report(where, "cursor shape: DOS " + hex(dos.cursor_shape, 4) + ", stand-in " +
-                        hex(standin_shape, 4));
+    // The lines the CRTC holds, where the BIOS put the shape asked for.
+    const unsigned standin_lines = standin.cursor_start << 8 | standin.cursor_end;
+    if (dos.crtc_cursor != 0xFFFF && (dos.crtc_cursor & 0x1F1F) != standin_lines) {
+      report(where, "cursor lines in the CRTC: DOS " + hex(dos.crtc_cursor, 4) + ", stand-in " +
+                        hex(standin_lines, 4));
     }
     const unsigned standin_position = standin.cursor_row << 8 | standin.cursor_column;
     if (dos.cursor_position != standin_position) {
@@ -240,10 +241,14 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  if (d.after.cursor_position != 0x1300 || d.after.cursor_shape != 0x0607) {
+  const uint8_t* standin_memory = pc::Machine::get().memory();
+  const unsigned standin_shape = standin_memory[0x461] << 8 | standin_memory[0x460];
+  if (d.after.cursor_position != 0x1300 || d.after.cursor_shape != 0x0607 ||
+      standin_shape != 0x0607) {
     report("after the return", "cursor at " + hex(d.after.cursor_position, 4) + " with shape " +
-                                   hex(d.after.cursor_shape, 4) +
-                                   ", not column 1 of row 20 with 0607h");
+                                   hex(d.after.cursor_shape, 4) + " on DOS, shape " +
+                                   hex(standin_shape, 4) +
+                                   " on the stand-in, not column 1 of row 20 with 0607h");
   }
   if (dos_colors(d, d.after) != dos_colors(d, d.before)) {
     report("after the return", "the 16 colours are not those found at start");

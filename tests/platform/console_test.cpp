@@ -132,8 +132,9 @@ TEST(Console, CursorShapeGoesThroughTheVideoBios) {
     set_cursor_shape(CURSOR_NORMAL);
   });
   EXPECT_TRUE(normal.cursor_enabled);
-  EXPECT_EQ(normal.cursor_start, 6);
-  EXPECT_EQ(normal.cursor_end, 7);
+  // 0607h, as the CRTC of the 16-line font holds it.
+  EXPECT_EQ(normal.cursor_start, 13);
+  EXPECT_EQ(normal.cursor_end, 14);
 }
 
 }  // namespace

@@ -231,8 +231,8 @@ TEST_P(RendererInModel, CursorAsTheFrameSays) {
   f.cursor_enabled = true;
   f.cursor_row = 19;
   f.cursor_column = 0;
-  f.cursor_start = 6;
-  f.cursor_end = 7;
+  f.cursor_start = 13;
+  f.cursor_end = 14;
   show(f);
   EXPECT_TRUE(model_.cursor_visible());
   EXPECT_EQ(model_.cursor_shape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
