@@ -1,7 +1,5 @@
 // The terminal front-end between frames: the signals that came, Ctrl+Z and
 // going on again, and a new size of the terminal.
-#include <signal.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "frontends/terminal/signals.h"
 #include "pc/clock.h"

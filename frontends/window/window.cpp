@@ -4,7 +4,6 @@
 
 #include <SDL2/SDL.h>
 
-#include <algorithm>
 #include <cstdio>
 
 #include "frontends/common/after_return.h"
