@@ -7,7 +7,9 @@
 // a typed command does, and gives the cell under the cursor an attribute of
 // its own and the keyboard two locks. Started as VTCHECK /N, it starts the
 // show at once, with the port as the PC left it, as a DOS emulator's
-// start-up line does before any key.
+// start-up line does before any key. Any other word of the command line names
+// the program to run (A:\VANTREL3.COM, say); the records go to the current
+// directory all the same.
 #include "dos/check/dump.h"
 #include "platform/console.h"
 #include "platform/hardware.h"
@@ -31,7 +33,7 @@ int unchanged_ticks;
 bool at_rest;
 
 char rest_name[] = "REST0";
-const char program_name[] = "VANTREL3.COM";
+char program_name[65] = "VANTREL3.COM";
 const char dump_name[] = "VTCHECK.DAT";
 const char empty_tail[] = {0, '\r'};
 
@@ -147,15 +149,28 @@ void timer_tick() {
   busy = false;
 }
 
-// "/N" in the command tail (PSP 80h: its length, then the text).
-bool no_key() {
-  const uint8_t length = peek_byte(our_segment(), 0x80);
-  for (uint16_t i = 0x81; i + 1 < 0x81 + length; ++i) {
-    if (peek_byte(our_segment(), i) == '/' && (peek_byte(our_segment(), i + 1) | 0x20) == 'n') {
-      return true;
+// The command tail (PSP 80h: its length, then the text): "/N" for no key,
+// any other word the program's name.
+bool read_command_line() {
+  bool no_key = false;
+  const uint16_t end = static_cast<uint16_t>(0x81 + peek_byte(our_segment(), 0x80));
+  for (uint16_t i = 0x81; i < end;) {
+    if (peek_byte(our_segment(), i) == ' ') {
+      ++i;
+      continue;
     }
+    uint16_t length = 0;
+    while (i + length < end && peek_byte(our_segment(), i + length) != ' ') ++length;
+    if (length == 2 && peek_byte(our_segment(), i) == '/' &&
+        (peek_byte(our_segment(), i + 1) | 0x20) == 'n') {
+      no_key = true;
+    } else if (length < sizeof program_name) {
+      for (uint16_t k = 0; k < length; ++k) program_name[k] = peek_byte(our_segment(), i + k);
+      program_name[length] = 0;
+    }
+    i += length;
   }
-  return false;
+  return no_key;
 }
 
 }  // namespace
@@ -175,7 +190,7 @@ int program_entry() {
   in_dos = FarPtr{r.bx, r.es};
 
   dos(0x3E00, dos(0x3C00, 0, 0, "READY"));
-  if (!no_key()) {
+  if (!read_command_line()) {
     r = Registers{};
     software_interrupt(0x16, r);           // the key that starts the show
     while ((in_byte(0x60) & 0x80) == 0) {  // and its release

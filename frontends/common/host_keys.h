@@ -18,10 +18,12 @@ template <typename Stamp>
 class HostKeys {
  public:
   // The key went down; input_time is the machine's (Machine::input_time).
-  void press(pc::Key key, const Stamp& stamp, int64_t input_time, pc::Keyboard& keyboard) {
+  // It goes down no sooner than `after_up_ns` after its last release.
+  void press(pc::Key key, const Stamp& stamp, int64_t input_time, pc::Keyboard& keyboard,
+             int64_t after_up_ns = 0) {
     Down& d = at(key);
     d.down = true;
-    d.at = std::max(input_time, d.last);
+    d.at = std::max({input_time, d.last, d.up + after_up_ns});
     d.last = d.at;
     d.stamp = stamp;
     keyboard.press(key, d.at);
@@ -34,6 +36,7 @@ class HostKeys {
     Down& d = at(key);
     d.down = false;
     d.last = std::max({not_before, d.last, d.at + held_ns});
+    d.up = d.last;
     keyboard.release(key, d.last);
   }
   // fn(key) for every key that is down.
@@ -50,6 +53,7 @@ class HostKeys {
   struct Down {
     bool down = false;
     int64_t at = 0;    // machine time of the last press
+    int64_t up = 0;    // of the last release
     int64_t last = 0;  // of the key's last event sent
     Stamp stamp{};
   };

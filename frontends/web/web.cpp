@@ -92,7 +92,10 @@ class WebFrontend : public pc::Frontend {
       if (!web::pc_key(code, key)) continue;
       Machine& m = Machine::get();
       if (kind == 1) {
-        keys_.press(key, time_ms, m.input_time(), m.keyboard());
+        // Strokes read together (a tap and the next, the wheel's notches)
+        // follow one another, a frame apart: the program, which looks at
+        // the keys once a frame while one is down, sees it up in between.
+        keys_.press(key, time_ms, m.input_time(), m.keyboard(), pc::frame_start_ns(1));
       } else {
         // A tap whose press and release are read together keeps the length
         // the events' own times give it, so the program still sees it down.

@@ -7,13 +7,19 @@
 # With --no-key the show starts from the start-up lines before any key is
 # typed, as DOSBox users start it: the keyboard port then holds 00h, and the
 # title must still wait for the first key.
-# Usage: [SHOTS=DIR] emulator_test.sh [--no-key] VANTREL3.COM VTCHECK.COM rest_compare
+# With --floppy IMG the show runs as A:\VANTREL3.COM from a copy of that
+# floppy image, mounted as DOSBox mounts one (imgmount).
+# Usage: [SHOTS=DIR] emulator_test.sh [--no-key] [--floppy IMG] VANTREL3.COM VTCHECK.COM rest_compare
 set -euo pipefail
-start_key=Return checker_tail='' compare_options=()
-if [ "$1" = --no-key ]; then
-  start_key='' checker_tail=' /N' compare_options=(--port-at-start 00)
+start_key=Return checker_tail='' compare_options=() floppy=''
+while [ $# -gt 3 ]; do
+  case $1 in
+    --no-key) start_key='' checker_tail="$checker_tail /N" compare_options=(--port-at-start 00) ;;
+    --floppy) floppy=$2; shift ;;
+    *) echo "emulator_test.sh: unknown option $1"; exit 2 ;;
+  esac
   shift
-fi
+done
 program=$1 checker=$2 compare=$3
 
 work=$(mktemp -d)
@@ -54,6 +60,12 @@ wait_for() {
 mkdir "$work/c"
 cp "$program" "$work/c/VANTREL3.COM"
 cp "$checker" "$work/c/VTCHECK.COM"
+mount_floppy=''
+if [ -n "$floppy" ]; then
+  cp "$floppy" "$work/a.img"
+  mount_floppy="imgmount a \"$work/a.img\" -t floppy"
+  checker_tail="$checker_tail A:\\VANTREL3.COM"
+fi
 cat >"$work/dosbox.conf" <<CONF
 [sdl]
 usescancodes=false
@@ -68,6 +80,7 @@ nosound=true
 pcspeaker=false
 [autoexec]
 mount c "$work/c"
+$mount_floppy
 c:
 VTCHECK.COM$checker_tail
 exit

@@ -20,6 +20,7 @@ struct HostEvent {
   int64_t stamp_ms;    // the host's own time of the event
   int64_t read_at_ms;  // the machine's input time when it was read
   int64_t not_before_ms = 0;
+  int64_t after_up_ms = 0;  // the least time up between two strokes
 };
 
 struct Case {
@@ -34,7 +35,7 @@ std::string run(const Case& c) {
   frontends::HostKeys<int64_t> keys;
   for (const HostEvent& e : c.events) {
     if (e.down) {
-      keys.press(e.key, e.stamp_ms, e.read_at_ms * MS, keyboard);
+      keys.press(e.key, e.stamp_ms, e.read_at_ms * MS, keyboard, e.after_up_ms * MS);
     } else {
       const int64_t held = (e.stamp_ms - keys.pressed(e.key)) * MS;
       keys.release(e.key, held, e.not_before_ms * MS, keyboard);
@@ -74,6 +75,12 @@ const Case kCases[] = {
       {true, kEnter, 1040, 41},
       {false, kEnter, 1050, 51}},
      "1C@30 9C@60 1C@60 9C@70"},
+    {"strokes read together follow one another as far apart as asked",
+     {{true, kEnter, 1000, 30, 0, 14},
+      {false, kEnter, 1010, 30},
+      {true, kEnter, 1020, 30, 0, 14},
+      {false, kEnter, 1030, 30}},
+     "1C@30 9C@40 1C@54 9C@64"},
 };
 
 class HostKeysTable : public testing::TestWithParam<Case> {};

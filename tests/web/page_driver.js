@@ -83,11 +83,12 @@ async function launch(kind = 'chromium') {
   });
 }
 
-// One page of the show, its window large enough for the screen at 1:1.
+// One page of the show, by default in a window large enough for the screen
+// at 1:1; `device` gives Playwright's context options of another (a phone).
 // The keys go through `session`: in Chromium a DevTools session of the
 // page, in Firefox the page's own keyboard (see keyEvent).
-async function openShow(browser, url) {
-  const page = await browser.newPage({viewport: {width: 1000, height: 700}});
+async function openShow(browser, url, device = {viewport: {width: 1000, height: 700}}) {
+  const page = await browser.newPage(device);
   page.setDefaultTimeout(20000);
   const problems = [];
   page.on('pageerror', (error) => problems.push(String(error)));
@@ -115,7 +116,18 @@ const KEYS = {
   ArrowDown: {code: 'ArrowDown', key: 'ArrowDown', keyCode: 40},
   ArrowUp: {code: 'ArrowUp', key: 'ArrowUp', keyCode: 38},
   Tab: {code: 'Tab', key: 'Tab', keyCode: 9},
+  ArrowLeft: {code: 'ArrowLeft', key: 'ArrowLeft', keyCode: 37},
+  KeyD: {code: 'KeyD', key: 'd', keyCode: 68},
+  KeyR: {code: 'KeyR', key: 'r', keyCode: 82},
+  KeyW: {code: 'KeyW', key: 'w', keyCode: 87},
+  F5: {code: 'F5', key: 'F5', keyCode: 116},
+  F11: {code: 'F11', key: 'F11', keyCode: 122},
+  ControlLeft: {code: 'ControlLeft', key: 'Control', keyCode: 17},
+  AltLeft: {code: 'AltLeft', key: 'Alt', keyCode: 18},
+  MetaLeft: {code: 'MetaLeft', key: 'Meta', keyCode: 91},
 };
+// The protocol's bits for the modifiers held.
+const MODIFIERS = {Alt: 1, Ctrl: 2, Meta: 4, Shift: 8};
 
 // In Chromium a key event of the DevTools protocol, with its own time if
 // more.timestamp gives one. In Firefox an action of WebDriver BiDi, which
@@ -150,6 +162,42 @@ async function tap(session, name, ms = 80, wait = true) {
   if (wait) await sleep(ms);
   const up = keyEvent(session, 'keyUp', name, {timestamp: at + ms / 1000});
   await Promise.all([down, up]);
+}
+
+// A finger on the screen: the DevTools protocol's touch events at CSS
+// pixels, each with its own time (ms from `at`, the time of the first).
+const now = () => (performance.timeOrigin + performance.now()) / 1000;
+function touchEvent(session, type, x, y, at) {
+  return session.send('Input.dispatchTouchEvent',
+                      {type, touchPoints: type === 'touchEnd' ? [] : [{x, y}], timestamp: at});
+}
+
+// Down for ms, then up, where it went down.
+async function touchTap(session, x, y, ms = 80) {
+  const at = now();
+  const down = touchEvent(session, 'touchStart', x, y, at);
+  await sleep(ms);
+  await Promise.all([down, touchEvent(session, 'touchEnd', x, y, at + ms / 1000)]);
+}
+
+// Down at (x, y), then `steps` moves of dy CSS pixels each, stepMs apart,
+// and up stepMs after the last. The events' times are stepMs apart
+// whenever the browser takes them; their times, as the page saw them.
+async function drag(session, x, y, dy, steps, stepMs) {
+  const at = now();
+  const sent = [touchEvent(session, 'touchStart', x, y, at)];
+  for (let i = 1; i <= steps; ++i) {
+    await sleep(stepMs);
+    sent.push(touchEvent(session, 'touchMove', x, y + dy * i, at + (i * stepMs) / 1000));
+  }
+  await sleep(stepMs);
+  sent.push(touchEvent(session, 'touchEnd', x, y + dy * steps, at + ((steps + 1) * stepMs) / 1000));
+  await Promise.all(sent);
+}
+
+// A notch of the wheel is deltaY 100 in Chromium; a trackpad gives less.
+function wheel(session, x, y, deltaY) {
+  return session.send('Input.dispatchMouseEvent', {type: 'mouseWheel', x, y, deltaX: 0, deltaY});
 }
 
 function state(page) {
@@ -276,6 +324,7 @@ function pageSize(folder) {
   return fs.readdirSync(folder).reduce((sum, name) => sum + fs.statSync(path.join(folder, name)).size, 0);
 }
 
-module.exports = {WIDTH, HEIGHT, BROWSERS, serve, launch, openShow, sleep, keyEvent, tap, state, settle,
+module.exports = {WIDTH, HEIGHT, BROWSERS, MODIFIERS, serve, launch, openShow, sleep, keyEvent, tap,
+                  touchTap, drag, wheel, state, settle,
                   waitFor, canvas, readPng, compare, writePng, keep, headlessPicture, scratch, removeScratch,
                   rendererCpu, pageSize};
