@@ -64,7 +64,7 @@ void set_bit(uint8_t& v, uint8_t bit, bool on) {
 }
 
 void keyboard_interrupt() {
-  const uint8_t code = in_byte(0x60);
+  const uint8_t code = in_byte(KeyboardController::DATA_PORT);
   uint8_t s1 = peek_byte(BDA, KEYBOARD_STATUS1);
   uint8_t s2 = peek_byte(BDA, KEYBOARD_STATUS2);
   uint8_t s3 = peek_byte(BDA, KEYBOARD_STATUS3);
@@ -73,7 +73,7 @@ void keyboard_interrupt() {
     poke_byte(BDA, KEYBOARD_STATUS1, s1);
     poke_byte(BDA, KEYBOARD_STATUS2, s2);
     poke_byte(BDA, KEYBOARD_STATUS3, s3);
-    out_byte(0x20, 0x20);
+    out_byte(InterruptController::COMMAND_PORT, InterruptController::END_OF_INTERRUPT);
   };
   if (code == 0xE0 || code == 0xE1) {
     set_bit(s3, code == 0xE0 ? 0x02 : 0x01, true);
@@ -197,8 +197,8 @@ void bios_video(Machine& m, Registers& r) {
       data[bda::CURSOR_END_LINE] = end;
       data[bda::CURSOR_START_LINE] = start;
       const CursorLines lines = crtc_cursor_lines(start, end);
-      m.vga().set_crtc(0x0A, lines.start);  // bit 5 of the start line hides the cursor
-      m.vga().set_crtc(0x0B, lines.end);
+      m.vga().set_crtc(Vga::CURSOR_START, lines.start);  // bit 5 hides the cursor
+      m.vga().set_crtc(Vga::CURSOR_END, lines.end);
       break;
     }
     case 0x02: {
@@ -207,8 +207,8 @@ void bios_video(Machine& m, Registers& r) {
       data[bda::CURSOR_COLUMN] = col;
       data[bda::CURSOR_ROW] = row;
       const int pos = row * 80 + col;
-      m.vga().set_crtc(0x0E, static_cast<uint8_t>(pos >> 8));
-      m.vga().set_crtc(0x0F, static_cast<uint8_t>(pos));
+      m.vga().set_crtc(Vga::CURSOR_LOCATION_HIGH, static_cast<uint8_t>(pos >> 8));
+      m.vga().set_crtc(Vga::CURSOR_LOCATION_LOW, static_cast<uint8_t>(pos));
       break;
     }
     case 0x03:
