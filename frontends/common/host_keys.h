@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "pc/keyboard_device.h"
+#include "pc/keyboard.h"
 
 namespace frontends {
 

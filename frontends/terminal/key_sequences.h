@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "pc/keyboard_device.h"
+#include "pc/keyboard.h"
 
 namespace vt {
 

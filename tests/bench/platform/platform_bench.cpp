@@ -42,7 +42,7 @@ BENCHMARK(BM_HeadlessFrameLoop)->Arg(1000)->Unit(benchmark::kMillisecond);
 void BM_PortAccess(benchmark::State& state) {
   constexpr int kColours = 10'000;
   for (auto _ : state) {
-    const auto r = pc::run_headless({}, [] {
+    const auto r = headless::run_headless({}, [] {
       for (int i = 0; i < kColours; ++i) {
         out_byte(0x3C8, static_cast<uint8_t>(i));
         out_byte(0x3C9, 1);
