@@ -1,15 +1,14 @@
 // Build step: turns the six .img sources into one C++ file holding
 // image_store. Refuses any malformed image, naming the file, row and column.
 #include <array>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 
 #include "images/image_source.h"
+#include "tools/output_file.h"
 
 namespace {
 
@@ -113,16 +112,8 @@ int main(int argc, char** argv) {
   }
   if (failed) return 1;
 
-  // Written aside and renamed, so a failed run never leaves a half file the
-  // build would take as current.
-  const std::string temporary = output + ".tmp";
-  std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-  out << emit(images);
-  out.close();  // the last of the bytes reach the file only here
-  if (!out || std::rename(temporary.c_str(), output.c_str()) != 0) {
-    const int fault = errno;
-    std::remove(temporary.c_str());
-    std::cerr << output << ": cannot write: " << std::strerror(fault) << "\n";
+  if (const std::string fault = tools::write_output(output, emit(images)); !fault.empty()) {
+    std::cerr << fault << "\n";
     return 1;
   }
   return 0;
