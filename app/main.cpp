@@ -11,8 +11,7 @@
 
 #include "app/bin_text.h"
 #include "app/cli.h"
-#include "app/files.h"
-#include "app/printable.h"
+#include "files/files.h"
 #include "frontends/headless/headless.h"
 #include "frontends/raster/png.h"
 #include "frontends/terminal/run_terminal.h"
@@ -56,9 +55,10 @@ int run_headless(const cli::Command& command) {
     if (!text) return file_error(error);
     if (part.from_file && text->starts_with(kByteOrderMark)) text->erase(0, kByteOrderMark.size());
     script += *text + "\n";
+    // Over the limit is the same fault, and status, whether one part or many.
     if (script.size() > headless::MAX_SCRIPT_BYTES + command.script.size()) {
-      return usage_error("the key script is longer than " +
-                         std::to_string(headless::MAX_SCRIPT_BYTES) + " bytes");
+      return file_error("the key script is longer than " +
+                        std::to_string(headless::MAX_SCRIPT_BYTES) + " bytes, its limit");
     }
   }
   std::vector<headless::ScriptAction> actions;
@@ -136,7 +136,7 @@ int import_bin(const cli::Command& command) {
   if (!bytes) return file_error(error);
   const bin_text::ImportResult imported =
       bin_text::import(*bytes, command.image,
-                       command.input == "-" ? "standard input" : text::printable(command.input));
+                       command.input == "-" ? "standard input" : files::printable(command.input));
   if (!imported.image) return file_error(imported.error);
   const std::string text = image_source::write(*imported.image);
   if (const std::string fault = files::write(command.output, text); !fault.empty()) {

@@ -5,11 +5,22 @@
 #include <exception>
 #include <sstream>
 
-#include "app/printable.h"
 #include "images/cp437.h"
 #include "pc/keys.h"
 
 namespace headless {
+
+std::optional<int64_t> whole_number(std::string_view text, int64_t most) {
+  if (text.empty()) return std::nullopt;
+  int64_t n = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+    // Past the bound it stays past it, however many digits follow.
+    if (n > most) return std::nullopt;
+  }
+  return n;
+}
 
 int64_t script_time_ns(int64_t frame) {
   const int64_t start = pc::frame_start_ns(frame);
@@ -21,16 +32,14 @@ namespace {
 constexpr size_t kShownWord = 24;
 
 std::string quoted(const std::string& word) {
-  return "'" + text::printable(word, kShownWord) + "'";
+  return "'" + files::printable(word, kShownWord) + "'";
 }
 
-// A frame number or count: digits only, up to MAX_SCRIPT_FRAME.
+// A frame number or count: up to MAX_SCRIPT_FRAME.
 bool parse_number(const std::string& word, int64_t& n) {
-  if (word.empty() || word.size() > 9 || word.find_first_not_of("0123456789") != word.npos) {
-    return false;
-  }
-  n = std::stoll(word);
-  return n <= MAX_SCRIPT_FRAME;
+  const auto number = whole_number(word, MAX_SCRIPT_FRAME);
+  if (number) n = *number;
+  return number.has_value();
 }
 
 bool parse_byte(std::string word, uint8_t& b) {

@@ -19,8 +19,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "files/files.h"
 #include "pc/machine.h"
 
 namespace headless {
@@ -39,6 +41,10 @@ constexpr size_t MAX_SCRIPT_BYTES = 1 << 20;
 
 // Parses a script; on a fault returns false and says where in `error`.
 bool parse_script(const std::string& text, std::vector<ScriptAction>& actions, std::string& error);
+
+// A frame number, a count or another whole number as a person writes it:
+// digits only (leading zeros taken), at most `most`; nullopt for anything else.
+std::optional<int64_t> whole_number(std::string_view text, int64_t most);
 
 // When in frame `frame` a scripted action takes place.
 int64_t script_time_ns(int64_t frame);
