@@ -106,7 +106,7 @@ TEST(Console, PutBlockPastTheLastRowWritesNothing) {
     for (uint16_t i = 0; i < 160; ++i)
       after[i] = peek_byte(TEXT_SEGMENT, static_cast<uint16_t>(4000 + i));
   });
-  EXPECT_EQ(pc::row_text(f, 25), std::string(80, ' '));
+  EXPECT_EQ(headless::row_text(f, 25), std::string(80, ' '));
   for (int i = 0; i < 160; ++i) EXPECT_EQ(after[i], 0xA5) << "byte " << 4000 + i;
 }
 
