@@ -546,7 +546,8 @@ const cases = {
                   `${back.wentOnAt}`);
 
       const tried = [];
-      for (let attempt = 0; attempt < 5; ++attempt) {
+      let measured = false;
+      for (let attempt = 0; attempt < 5 && !measured; ++attempt) {
         const r = await around(page, async () => {
           await d.keyEvent(session, 'keyDown', 'ArrowDown');
           await d.sleep(50);
@@ -567,10 +568,23 @@ const cases = {
               () => `Down held ${(r.keys[1].seen - r.keys[0].seen).toFixed(0)} ms to the tab's going ` +
                     `moved ${rows} rows, not ${want.low} to ${want.high}` +
                     d.keep(r.before, 'hidden-before.png') + d.keep(r.after, 'hidden-after.png'));
-        check(problems.length === 0, `the page reported: ${problems.join('; ')}`);
-        return;
+        measured = true;
       }
-      throw new Error(`no tab went within a screen's rows of Down: ${tried.join('; ')}`);
+      check(measured, () => `no tab went within a screen's rows of Down: ${tried.join('; ')}`);
+
+      // At the end screen, hidden and back: the cursor blinks on.
+      for (const key of ['Escape', 'Escape']) await onward(page, session, key);
+      await d.tap(session, 'Escape');
+      await d.waitFor(page, () => vantrel.state.returned, 'the return of the program');
+      await other.bringToFront();
+      await visible('hidden');
+      await d.sleep(1000);
+      await page.bringToFront();
+      await visible('visible');
+      const shown = (await d.state(page)).draws;
+      await d.waitFor(page, (n) => vantrel.state.draws >= n + 3, 'the cursor blinking after the tab came back',
+                      5000, shown);
+      check(problems.length === 0, `the page reported: ${problems.join('; ')}`);
     } finally {
       await tabs.close();
     }
