@@ -119,7 +119,7 @@ void Screen::show(const pc::Frame& frame) {
   const Rows rows = changed_rows(frame);
   frame_ = frame;
   have_frame_ = true;
-  raster::rasterise(frame_, picture_.pixels.data());
+  raster::rasterise(frame_, picture_.pixels.data(), static_cast<uint32_t>(rows.to_ulong()));
   draw(rows);
   if (log_) {
     std::fprintf(log_, "%lld %lld", static_cast<long long>(frame.number),
