@@ -21,6 +21,7 @@ var vantrel = (function () {
     keys: [],          // the first key events passed on to the PC
     returned: false,
     stopped: '',
+    screen: '',        // the name of the screen on show, as the page says it
   };
 
   // --- pictures: the newest one at the display's next refresh -------------
@@ -232,6 +233,24 @@ var vantrel = (function () {
     stroke(dy > 0 ? 'ArrowDown' : 'ArrowUp', event.timeStamp, 2 * FRAME_MS);
   }, {passive: false});
 
+  // --- the issue in words, for a reader who does not see the screen --------
+  // The page holds a section for each screen (data-screen, the PC's number
+  // of it); the live line names the one on show as the show moves on.
+  var nowShowing = document.getElementById('now');
+  function screen(number) {
+    var section = document.querySelector('#words section[data-screen="' + number + '"]');
+    if (!section) return;
+    state.screen = section.querySelector('h2').textContent;
+    nowShowing.textContent = 'On the screen: ' + state.screen + '.';
+    document.querySelectorAll('#words section').forEach(function (s) {
+      if (s === section) {
+        s.setAttribute('aria-current', 'true');
+      } else {
+        s.removeAttribute('aria-current');
+      }
+    });
+  }
+
   // --- the page -------------------------------------------------------------
   function showHint() {
     if (state.stopped) {
@@ -305,6 +324,13 @@ var vantrel = (function () {
   document.addEventListener('mousedown', function (event) {
     event.preventDefault();
   });
+  // Read again offline: the service worker keeps the page's files. A page
+  // from a folder, or from a host that is not a secure context, has none.
+  if ('serviceWorker' in navigator && window.isSecureContext && location.protocol !== 'file:') {
+    navigator.serviceWorker.register('service-worker.js').catch(function () {
+      // the page works as before, online
+    });
+  }
   window.addEventListener('resize', layout);
   if (navigator.maxTouchPoints > 0 || matchMedia('(any-pointer: coarse)').matches) touchable();
   layout();
@@ -351,6 +377,7 @@ var vantrel = (function () {
     sleep: sleep,
     nextKey: nextKey,
     picture: picture,
+    screen: screen,
     returned: returned,
     stopped: stopped,
     failed: failed,

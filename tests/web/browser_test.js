@@ -425,6 +425,70 @@ const cases = {
     await page.close();
   },
 
+  // The issue in words for a screen reader, not shown: as the show moves
+  // on, the live line names the screen on show, and the page's text holds
+  // the documents' writing.
+  async words({page, session}) {
+    const box = await page.locator('#words').boundingBox();
+    check(box && box.width <= 1 && box.height <= 1, `the words take ${JSON.stringify(box)} of the page`);
+    const named = async (name) => {
+      let text = null;
+      for (let tries = 0; tries < 50; ++tries) {
+        text = await d.accessibleText(page, session);
+        if (text.live.includes(name)) return text;
+        await d.sleep(100);
+      }
+      throw new Error(`the live text is "${text.live}", not one that names ${name}`);
+    };
+    await d.settle(page);
+    await named('The title');
+    await onward(page, session, 'Space');
+    await named('Document 1, a picture');
+    await onward(page, session, 'Escape');
+    const text = await named('Document 2, the editorial');
+    for (const words of ['Hello again, and for the last time.',
+                         'This is the third issue of vantrel, and it is also the final one. We did not plan']) {
+      check(text.all.includes(words), `the page's text has no "${words}"`);
+    }
+    await onward(page, session, 'Escape');
+    await named('Document 3, the interview');
+    // The end screen's cursor blinks on: the screen never settles.
+    await d.tap(session, 'Escape');
+    await d.waitFor(page, () => vantrel.state.returned, 'the return of the program');
+    await named('The end picture');
+  },
+
+  // Opened once, the page comes again without a network: its service worker
+  // kept its files. Offline (Chromium: the DevTools protocol's emulation;
+  // Firefox: WebDriver BiDi's; and the host gone too), a reload brings the
+  // title, dot for dot.
+  async offline({page, session, kind, server, work, program}) {
+    await d.settle(page);
+    await d.waitFor(page, () => navigator.serviceWorker.controller !== null,
+                    'the service worker taking the page');
+    const kept = await page.evaluate(async () => (await (await caches.open('vantrel3-page')).keys())
+        .map((r) => new URL(r.url).pathname).sort());
+    const files = ['/', '/index.html', '/manifest.webmanifest', '/service-worker.js', '/vantrel3.js',
+                   '/vantrel3.wasm'];
+    check(JSON.stringify(kept) === JSON.stringify(files), `the service worker kept ${kept.join(', ')}`);
+    if (kind === 'firefox') {
+      await page.context().setOffline(true);
+    } else {
+      await session.send('Network.enable');
+      await session.send('Network.emulateNetworkConditions',
+                         {offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1});
+    }
+    await server.close();
+    const asked = server.requests;
+    await page.reload({waitUntil: 'load'});
+    await d.waitFor(page, () => vantrel.state.draws > 0, 'a picture after the reload offline');
+    await d.settle(page);
+    await expectScreen(page, d.headlessPicture(program, SCRIPT, FRAME.title,
+                                               path.join(work, 'title.png')), 'the title offline');
+    check(server.requests === asked, 'the host was asked for a file offline');
+    check((await d.state(page)).draws > 0 && !(await d.state(page)).stopped, 'the show did not start');
+  },
+
   // Waiting at the title costs the page next to nothing.
   async idle({page, browser}) {
     await d.settle(page);
@@ -448,7 +512,7 @@ async function main() {
   try {
     browser = await d.launch(kind);
     const {page, session, problems} = await d.openShow(browser, server.url, DEVICES[name]);
-    await cases[name]({page, session, browser, kind, work, program, folder, url: server.url});
+    await cases[name]({page, session, browser, kind, work, program, folder, server, url: server.url});
     check(problems.length === 0, `the page reported: ${problems.join('; ')}`);
     const s = await d.state(page);
     check(!s.stopped, `the PC stopped: ${s.stopped}`);

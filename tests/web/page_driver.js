@@ -15,11 +15,14 @@ const {PNG} = require('pngjs');
 const WIDTH = 720;
 const HEIGHT = 400;
 
-// The page's files, as any static host would give them.
+// The page's files, as any static host would give them; `requests` counts
+// what it was asked for. Closed, it answers nothing more.
 function serve(folder) {
   const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
                  '.webmanifest': 'application/manifest+json'};
+  let requests = 0;
   const server = http.createServer((request, response) => {
+    ++requests;
     const name = path.basename(new URL(request.url, 'http://x').pathname) || 'index.html';
     const file = path.join(folder, name);
     fs.readFile(file, (error, data) => {
@@ -36,8 +39,18 @@ function serve(folder) {
   return new Promise((resolve, reject) => {
     server.once('error', reject);
     server.listen(0, '127.0.0.1', () => {
+      let closed = null;
       resolve({url: `http://127.0.0.1:${server.address().port}/`,
-               close: () => new Promise((done) => server.close(done))});
+               get requests() {
+                 return requests;
+               },
+               close: () => {
+                 closed = closed || new Promise((done) => {
+                   server.close(() => done());
+                   server.closeAllConnections();
+                 });
+                 return closed;
+               }});
     });
   });
 }
@@ -320,6 +333,29 @@ async function rendererCpu(browser, ms) {
   return {seconds, wall, percent: (seconds * 1000 * 100) / wall};
 }
 
+// What the browser's accessibility tree holds, as a screen reader gets it:
+// the text of the live region (aria-live) and all of the page's text, each
+// node's text on a line. In Chromium the browser's own tree (DevTools);
+// in Firefox Playwright's snapshot of it, from the page's roles and names.
+async function accessibleText(page, session) {
+  if (session.keyboard) {
+    return {live: await page.locator('[aria-live]').ariaSnapshot(),
+            all: await page.locator('body').ariaSnapshot()};
+  }
+  const {nodes} = await session.send('Accessibility.getFullAXTree');
+  const byId = new Map(nodes.map((n) => [n.nodeId, n]));
+  // Nodes left out of the tree (the document's own elements) still hold
+  // what is in it.
+  const text = (node) => {
+    if (!node) return [];
+    if (!node.ignored && node.role.value === 'StaticText') return [node.name ? node.name.value : ''];
+    return (node.childIds || []).flatMap((id) => text(byId.get(id)));
+  };
+  const live = nodes.find((n) => !n.ignored && (n.properties || []).some(
+      (p) => p.name === 'live' && p.value.value === 'polite'));
+  return {live: live ? text(live).join('\n') : '', all: text(nodes[0]).join('\n')};
+}
+
 function pageSize(folder) {
   return fs.readdirSync(folder).reduce((sum, name) => sum + fs.statSync(path.join(folder, name)).size, 0);
 }
@@ -327,4 +363,4 @@ function pageSize(folder) {
 module.exports = {WIDTH, HEIGHT, BROWSERS, MODIFIERS, serve, launch, openShow, sleep, keyEvent, tap,
                   touchTap, drag, wheel, state, settle,
                   waitFor, canvas, readPng, compare, writePng, keep, headlessPicture, scratch, removeScratch,
-                  rendererCpu, pageSize};
+                  rendererCpu, accessibleText, pageSize};
