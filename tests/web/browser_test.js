@@ -183,12 +183,7 @@ const cases = {
     await d.settle(page);
     await onward(page, session, 'Space');
     const tapDown = async (send) => {
-      const before = await d.canvas(page);
-      const keysBefore = (await d.state(page)).keys.length;
-      await send();
-      await d.settle(page);
-      const after = await d.canvas(page);
-      const keys = (await d.state(page)).keys.slice(keysBefore);
+      const {before, after, keys} = await around(page, send);
       check(keys.length === 2 && keys[0].down && !keys[1].down,
             `the page saw ${JSON.stringify(keys)} for one tap`);
       const held = Math.max(keys[1].time - keys[0].time, keys[1].seen - keys[0].seen);
