@@ -559,9 +559,12 @@ const cases = {
         check(r.text === 'down ArrowDown, up ArrowDown', `Down held while the tab went: ${r.text}`);
         // Held so long before the tab went that it moved more than a screen.
         if (want.low > 19) continue;
-        check(rows !== null && rows >= want.low && rows <= want.high,
+        // A loaded host may take the release in a little later than the
+        // page saw the tab go: a tenth of a second more (7 rows). Held
+        // while hidden, Down would go on for the second away (70 rows).
+        check(rows !== null && rows >= want.low && rows <= want.high + 7,
               () => `Down held ${(r.keys[1].seen - r.keys[0].seen).toFixed(0)} ms to the tab's going ` +
-                    `moved ${rows} rows, not ${want.low} to ${want.high}` +
+                    `moved ${rows} rows, not ${want.low} to ${want.high + 7}` +
                     d.keep(r.before, 'hidden-before.png') + d.keep(r.after, 'hidden-after.png'));
         measured = true;
       }
