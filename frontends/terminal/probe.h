@@ -39,6 +39,12 @@ std::string palette_questions();
 Answers ask(Tty& tty, InputDecoder& decoder, const std::string& q, int64_t deadline_ns,
             bool through_signals = false);
 
+// Whether the terminal's palette takes what is set: one of the 16, found
+// as `found` holds it, set to a colour it does not hold, asked for and put
+// back, the answer awaited until deadline_ns. Some terminals answer palette
+// questions but ignore sets.
+bool palette_takes_sets(Tty& tty, InputDecoder& decoder, const Answers& found, int64_t deadline_ns);
+
 // Colour depth from COLORTERM and terminfo; scrolling regions from terminfo.
 Capabilities terminfo_capabilities(int fd);
 

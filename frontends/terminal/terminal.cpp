@@ -94,7 +94,10 @@ int run_terminal(const std::function<void()>& program, const FrameWritten& on_wr
   // ends the wait. The bound is for the rare one that answers nothing.
   const Answers found = ask(tty, decoder, questions(!console), now() + ANSWER_BOUND_NS);
   caps.synchronized = found.sync_mode == 1 || found.sync_mode == 2;
-  caps.palette = found.palette_known();
+  // A palette that answers is not yet one that can be set: where a set
+  // does not read back, the colours are the cells' own.
+  caps.palette =
+      found.palette_known() && palette_takes_sets(tty, decoder, found, now() + ANSWER_BOUND_NS);
   const bool keyboard_protocol = found.keyboard_flags >= 0;
   const std::string restore = restoring(found, keyboard_protocol, caps.palette);
 

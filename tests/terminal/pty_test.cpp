@@ -48,6 +48,7 @@ struct Kind {
   // Started as a shell starts a job: a process group of its own in the
   // foreground, its parent in the session waiting for it.
   bool as_a_job = false;
+  bool takes_palette_sets = true;  // OSC 4 with a colour; else only answered
 };
 
 class FakeTerminal {
@@ -276,6 +277,7 @@ class FakeTerminal {
       reply(s);
       return;
     }
+    if (!kind_.takes_palette_sets) return;
     char rr[8], gg[8], bb[8];
     if (std::sscanf(body.c_str(), "4;%*d;rgb:%7[0-9a-fA-F]/%7[0-9a-fA-F]/%7[0-9a-fA-F]", rr, gg,
                     bb) != 3) {
@@ -402,6 +404,40 @@ INSTANTIATE_TEST_SUITE_P(PaletteReset, CapableTerminal, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& p) {
                            return std::string(p.param ? "understood" : "ignored");
                          });
+
+// A terminal that answers palette questions but ignores what is set: the
+// show finds out before its first frame and draws in the cells' colours.
+TEST(PaletteSets, IgnoredLeaveTheCellsTheirOwnColours) {
+  Kind kind;
+  kind.takes_palette_sets = false;
+  FakeTerminal term(kind);
+  ASSERT_NO_FATAL_FAILURE(term.start());
+  const pc::Frame title = headless_screen("wait 60");
+  ASSERT_TRUE(term.run_until([&] {
+    return term.model().differences(title, vt::ColorDepth::Direct, false).empty();
+  })) << term.model().differences(title, vt::ColorDepth::Direct, false);
+  // The one colour tried and put back, before the first frame; no more sets.
+  const std::string& out = term.output();
+  const size_t first_frame = out.find("\x1b[2J");
+  const std::string set_of_1 = "\x1b]4;1;rgb:";
+  size_t sets = 0;
+  for (size_t i = 0; (i = out.find("\x1b]4;", i)) != std::string::npos; ++i) {
+    if (out.compare(i, set_of_1.size(), set_of_1) == 0) ++sets;
+    if (out.compare(i + 4, 4, "rgb:") == 0 || out.compare(i + 5, 4, "rgb:") == 0) {
+      EXPECT_LT(i, first_frame) << "a palette set during the show";
+    }
+  }
+  EXPECT_EQ(sets, 2u);
+  term.run_for(600);
+  for (int i = 0; i < 4; ++i) {
+    term.send(tap(i == 0 ? 32 : 27));  // Space, then Esc
+    term.run_for(1500);
+  }
+  const int status = term.wait_exit();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(term.palette_as_found());
+}
 
 // The document's first page, once the drop-in and the rewind are over.
 const char kFirstPage[] = "wait 60 tap Space wait 400";
