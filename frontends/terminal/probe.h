@@ -45,7 +45,13 @@ Answers ask(Tty& tty, InputDecoder& decoder, const std::string& q, int64_t deadl
 // questions but ignore sets.
 bool palette_takes_sets(Tty& tty, InputDecoder& decoder, const Answers& found, int64_t deadline_ns);
 
-// Colour depth from COLORTERM and terminfo; scrolling regions from terminfo.
-Capabilities terminfo_capabilities(int fd);
+// What terminfo tells of the terminal TERM names.
+struct Terminfo {
+  bool named = false;        // TERM is set
+  bool known = false;        // and terminfo has an entry for it
+  bool moves_cursor = true;  // it can put the cursor anywhere
+  Capabilities caps;         // colour depth (COLORTERM too), scrolling regions
+};
+Terminfo read_terminfo(int fd);
 
 }  // namespace vt

@@ -48,7 +48,9 @@ struct Kind {
   // Started as a shell starts a job: a process group of its own in the
   // foreground, its parent in the session waiting for it.
   bool as_a_job = false;
-  bool takes_palette_sets = true;  // OSC 4 with a colour; else only answered
+  bool takes_palette_sets = true;       // OSC 4 with a colour; else only answered
+  const char* term = "xterm-256color";  // TERM; nullptr for none
+  const char* colorterm = "truecolor";
 };
 
 class FakeTerminal {
@@ -84,8 +86,10 @@ class FakeTerminal {
     if (pid_ == 0) {
       close(master_);
       if (login_tty(slave) != 0) _exit(127);
-      const char* env[] = {"TERM=xterm-256color", "COLORTERM=truecolor", "PATH=/usr/bin:/bin",
-                           nullptr};
+      const std::string term = std::string("TERM=") + (kind_.term ? kind_.term : "");
+      const std::string colorterm = std::string("COLORTERM=") + kind_.colorterm;
+      const char* env[] = {"PATH=/usr/bin:/bin", colorterm.c_str(),
+                           kind_.term ? term.c_str() : nullptr, nullptr};
       close(ids[0]);
       if (kind_.as_a_job) {
         const pid_t job = fork();
@@ -437,6 +441,70 @@ TEST(PaletteSets, IgnoredLeaveTheCellsTheirOwnColours) {
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(term.palette_as_found());
+}
+
+// Where terminfo says the terminal cannot move its cursor, or TERM names
+// none, the show is refused in one line, before anything else is written.
+struct RefusedCase {
+  const char* name;
+  const char* term;
+  const char* says;
+};
+
+class Refused : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(Refused, InOneLineWithExitStatus1) {
+  Kind kind;
+  kind.term = GetParam().term;
+  FakeTerminal term(kind);
+  ASSERT_NO_FATAL_FAILURE(term.start());
+  const int status = term.wait_exit();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string& out = term.output();
+  EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
+  EXPECT_NE(out.find(GetParam().says), std::string::npos) << out;
+  EXPECT_NE(out.find("--window"), std::string::npos) << out;
+  EXPECT_NE(out.find("--headless"), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminfo, Refused,
+    testing::Values(RefusedCase{"Dumb", "dumb", "(TERM=dumb) cannot move its cursor"},
+                    RefusedCase{"Unset", nullptr, "TERM is not set"},
+                    RefusedCase{"Empty", "", "TERM is not set"}),
+    [](const testing::TestParamInfo<RefusedCase>& p) { return std::string(p.param.name); });
+
+// A terminal whose entry has no colours (COLORTERM, handed down, does not
+// give it any): said in one line first, then the show in its own colours,
+// bright text in bold, and not a colour code sent.
+TEST(WithoutColours, SaidOnceThenDrawnInTheTerminalsOwn) {
+  Kind kind;
+  kind.term = "vt220";
+  FakeTerminal term(kind);
+  ASSERT_NO_FATAL_FAILURE(term.start());
+  const pc::Frame title = headless_screen("wait 60");
+  ASSERT_TRUE(term.run_until([&] {
+    return term.model().differences(title, vt::ColorDepth::None, false).empty();
+  })) << term.model().differences(title, vt::ColorDepth::None, false);
+  const std::string& out = term.output();
+  const std::string said = "vantrel3: this terminal (TERM=vt220) has no colours";
+  EXPECT_EQ(out.compare(0, said.size(), said), 0) << out.substr(0, 200);
+  EXPECT_EQ(out.find("\x1b"), out.find("\n") + 1);
+  for (size_t i = 0; (i = out.find("\x1b[", i)) != std::string::npos; ++i) {
+    size_t end = i + 2;
+    while (end < out.size() && (out[end] < 0x40 || out[end] > 0x7e)) ++end;
+    if (end >= out.size() || out[end] != 'm') continue;
+    // SGR: 0, 1 and 7 only.
+    std::string params = out.substr(i + 2, end - i - 2) + ";";
+    for (size_t p = 0, q; (q = params.find(';', p)) != std::string::npos; p = q + 1) {
+      const std::string n = params.substr(p, q - p);
+      EXPECT_TRUE(n.empty() || n == "0" || n == "1" || n == "7") << "SGR " << params;
+    }
+  }
+  EXPECT_EQ(out.find("\x1b]4;1;rgb:"), std::string::npos) << "a palette set";
 }
 
 // The document's first page, once the drop-in and the rewind are over.
