@@ -50,6 +50,9 @@ class Clock {
   // than MAX_LAG past the machine (stopped, starved) moves the origin: the
   // time lost is gone, as for a PC that was switched off, not played fast.
   int64_t host_position();
+  // Host time that passed while the machine stood still does not count: it
+  // goes on from where it was, with nothing to catch up.
+  void skip_host_time(int64_t ns) { host_origin_ += ns; }
 
  private:
   TimeMode mode_;

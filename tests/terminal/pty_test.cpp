@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -51,6 +52,7 @@ struct Kind {
   bool takes_palette_sets = true;       // OSC 4 with a colour; else only answered
   const char* term = "xterm-256color";  // TERM; nullptr for none
   const char* colorterm = "truecolor";
+  const char* present_log = nullptr;  // VANTREL_PRESENT_LOG, the record of its frames
 };
 
 class FakeTerminal {
@@ -88,7 +90,9 @@ class FakeTerminal {
       if (login_tty(slave) != 0) _exit(127);
       const std::string term = std::string("TERM=") + (kind_.term ? kind_.term : "");
       const std::string colorterm = std::string("COLORTERM=") + kind_.colorterm;
-      const char* env[] = {"PATH=/usr/bin:/bin", colorterm.c_str(),
+      const std::string log =
+          std::string("VANTREL_PRESENT_LOG=") + (kind_.present_log ? kind_.present_log : "");
+      const char* env[] = {"PATH=/usr/bin:/bin", colorterm.c_str(), log.c_str(),
                            kind_.term ? term.c_str() : nullptr, nullptr};
       close(ids[0]);
       if (kind_.as_a_job) {
@@ -153,6 +157,15 @@ class FakeTerminal {
       step(10);
     }
     return false;
+  }
+
+  // The terminal's window made `cols` x `rows`: the program hears of it.
+  void resize(int cols, int rows) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &ws), 0);
+    model_.resize(rows, cols);
   }
 
   void send(const std::string& keys) {
@@ -619,6 +632,89 @@ TEST(WithoutReleases, ATapMovesOneRowAndPgDnOnePage) {
     return -1;  // none of those
   };
   EXPECT_EQ(moved(), STROKES);
+}
+
+// Made smaller than the PC's screen in the middle of the show, the terminal
+// is told so; the PC stands still and takes no keys. Large enough again,
+// the show goes on from the same frame, without catching up.
+TEST(TooSmall, ThePCStandsStillAndTakesNoKeys) {
+  char log_path[] = "/tmp/vantrel-pty-XXXXXX";
+  const int log_fd = mkstemp(log_path);
+  ASSERT_GE(log_fd, 0);
+  close(log_fd);
+  Kind kind{true, false, true, true};  // no releases: Esc is a lone ESC
+  kind.present_log = log_path;
+  FakeTerminal term(kind);
+  ASSERT_NO_FATAL_FAILURE(term.start());
+  const pc::Frame title = headless_screen("wait 60");
+  const auto shows = [&term](const pc::Frame& f) {
+    return term.model().differences(f, vt::ColorDepth::Direct, true).empty();
+  };
+  ASSERT_TRUE(term.run_until([&] { return shows(title); }));
+  term.run_for(600);
+
+  // Made small as the title fades out, before document 1 has dropped in.
+  const int before = term.frames_changed();
+  term.send(" ");
+  ASSERT_TRUE(term.run_until([&] { return term.frames_changed() > before; }, 5'000));
+  ASSERT_NO_FATAL_FAILURE(term.resize(70, 20));
+  ASSERT_TRUE(term.run_until(
+      [&] { return term.output().find("this one is 70x20") != std::string::npos; }, 5'000));
+  const int frames = term.frames_changed();
+  // Long enough for the drop-in to be over, were the PC running; then keys
+  // that would end the document and move it.
+  term.run_for(2500);
+  term.send("\x1b");
+  term.run_for(300);
+  term.send("\x1b[B\x1b[B\x1b");
+  term.run_for(500);
+  EXPECT_EQ(term.frames_changed(), frames) << "frames went out while too small";
+
+  ASSERT_NO_FATAL_FAILURE(term.resize(80, 25));
+  const int restored = term.frames_changed();
+  const pc::Frame page = headless_screen(kFirstPage);
+  ASSERT_TRUE(term.run_until([&] { return shows(page); }, 5'000))
+      << term.model().differences(page, vt::ColorDepth::Direct, true);
+  // What was left of the fade and the drop-in came after.
+  EXPECT_GT(term.frames_changed() - restored, 10);
+  term.run_for(500);
+  EXPECT_EQ(term.model().differences(page, vt::ColorDepth::Direct, true), "")
+      << "a key typed while too small moved the show";
+  // And it takes keys again: Down moves one row.
+  term.send("\x1b[B");
+  const pc::Frame one_on =
+      one_row_on(page, headless_screen(std::string(kFirstPage) + " hold Down 1 wait 30"));
+  EXPECT_TRUE(term.run_until([&] { return shows(one_on); }, 5'000))
+      << term.model().differences(one_on, vt::ColorDepth::Direct, true);
+  kill(term.pid(), SIGTERM);
+  term.wait_exit();
+
+  // The record: after the stand-still, the next frame, and from there on
+  // 70 a second, not the time lost played fast.
+  std::vector<std::pair<int64_t, double>> presented;  // frame, host seconds
+  if (FILE* f = std::fopen(log_path, "r")) {
+    char line[1024];
+    while (std::fgets(line, sizeof line, f)) {
+      long long n = 0, host = 0;
+      if (line[0] != '#' && std::sscanf(line, "%lld %lld", &n, &host) == 2) {
+        presented.emplace_back(n, static_cast<double>(host) / 1e9);
+      }
+    }
+    std::fclose(f);
+  }
+  unlink(log_path);
+  size_t gap = 0;
+  for (size_t i = 1; i < presented.size(); ++i) {
+    if (presented[i].second - presented[i - 1].second > 3.0) gap = i;
+  }
+  ASSERT_GT(gap, 0u) << "no stand-still in the record";
+  EXPECT_LE(presented[gap].first - presented[gap - 1].first, 2);
+  int64_t soon = presented[gap].first;
+  for (size_t i = gap; i < presented.size(); ++i) {
+    if (presented[i].second - presented[gap].second <= 0.15) soon = presented[i].first;
+  }
+  // 0.15 s is 10.5 frames; catching up on a quarter of a second would add 17.
+  EXPECT_LE(soon - presented[gap].first, 16);
 }
 
 // Keys coming in fast, even ignored ones, do not slow the show: a page
