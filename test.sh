@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Builds with warnings as errors and runs every test, then again under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer. Every part is built: a
+# missing toolchain for the page or the DOS program is an error here.
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/ensure-packages.sh
-ensure_packages deps/debian-packages.txt
+ensure_packages deps/packages-run.txt deps/packages-web.txt deps/packages-test.txt
 ensure_npm
 
 jobs=$(nproc)
-cmake -S . -B build -DVANTREL_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -DVANTREL_WERROR=ON -DBUILD_TESTING=ON -DVANTREL_WEB=ON -DVANTREL_DOS=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
-cmake -S . -B build-asan -DVANTREL_WERROR=ON -DVANTREL_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build-asan -DVANTREL_WERROR=ON -DVANTREL_SANITIZE=ON -DBUILD_TESTING=ON -DVANTREL_DOS=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-asan -j"$jobs"
 # Leaks are checked too, but for those inside the libraries that leaks.supp
 # names. Tests labelled browser or emulator run no code of this build.

@@ -22,7 +22,6 @@ _start:
         subw    %di, %cx
         xorb    %al, %al
         rep stosb
-        fninit
         xorl    %ebp, %ebp
         calll   _Z15console_startupv
         calll   _Z13program_entryv

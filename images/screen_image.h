@@ -3,12 +3,7 @@
 
 #include <cstdint>
 
-// One cell of colour text memory: character, then attribute.
-struct Cell {
-  uint8_t character;
-  uint8_t attribute;  // bits 0-3 foreground, 4-6 background, 7 blink
-};
-static_assert(sizeof(Cell) == 2);
+#include "platform/console.h"
 
 // A ScreenImage is rows x 80 Cells, row-major, with no header; its row count
 // belongs to the code that draws it. It is passed as its first Cell.

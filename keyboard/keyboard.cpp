@@ -36,6 +36,8 @@ void keyboard_hook() {
 }
 
 void wait_key_press() {
-  while (read_scan_code() & SCAN_BREAK_BIT) {
+  for (;;) {
+    const uint8_t code = read_scan_code();
+    if ((code & SCAN_BREAK_BIT) == 0 && code != SCAN_ERROR) return;
   }
 }

@@ -64,7 +64,7 @@ void set_bit(uint8_t& v, uint8_t bit, bool on) {
 }
 
 void keyboard_interrupt() {
-  const uint8_t code = in_byte(0x60);
+  const uint8_t code = in_byte(KeyboardController::DATA_PORT);
   uint8_t s1 = peek_byte(BDA, KEYBOARD_STATUS1);
   uint8_t s2 = peek_byte(BDA, KEYBOARD_STATUS2);
   uint8_t s3 = peek_byte(BDA, KEYBOARD_STATUS3);
@@ -73,7 +73,7 @@ void keyboard_interrupt() {
     poke_byte(BDA, KEYBOARD_STATUS1, s1);
     poke_byte(BDA, KEYBOARD_STATUS2, s2);
     poke_byte(BDA, KEYBOARD_STATUS3, s3);
-    out_byte(0x20, 0x20);
+    out_byte(InterruptController::COMMAND_PORT, InterruptController::END_OF_INTERRUPT);
   };
   if (code == 0xE0 || code == 0xE1) {
     set_bit(s3, code == 0xE0 ? 0x02 : 0x01, true);
@@ -163,7 +163,26 @@ void bios_install(Machine& m) {
   data[bda::CRTC_PORT + 1] = 0x03;
   data[bda::SCREEN_LAST_ROW] = 24;
   data[bda::CHARACTER_HEIGHT] = 16;
+  // The shape the mode set left: 0607h, in the CRTC as lines 13-14.
+  data[bda::CURSOR_START_LINE] = 0x06;
+  data[bda::CURSOR_END_LINE] = 0x07;
   data[KEYBOARD_STATUS3] = 0x10;  // enhanced keyboard
+}
+
+// The CRTC's cursor lines for a shape asked for through INT 10h 01h, as a
+// VGA BIOS's cursor emulation puts a shape meant for the CGA's 8-line cell
+// into the 16-line one: an underline keeps its height one line above the
+// bottom (0607h becomes 0Dh-0Eh), a taller shape doubles its start and
+// reaches the bottom. Any other shape, a hidden one (bit 5) among them, goes
+// to the CRTC as it stands.
+CursorLines crtc_cursor_lines(uint8_t start, uint8_t end) {
+  constexpr uint8_t CELL_LAST_LINE = 15;
+  const bool cga = (start & 0x60) == 0 && end < 8 && start <= end && (start | end) >= 4;
+  if (!cga) return {start, end};
+  if (end - start <= 2) {
+    return {static_cast<uint8_t>(start - end + CELL_LAST_LINE - 1), CELL_LAST_LINE - 1};
+  }
+  return {static_cast<uint8_t>(start * 2), CELL_LAST_LINE};
 }
 
 // INT 10h: the calls the console makes.
@@ -173,10 +192,13 @@ void bios_video(Machine& m, Registers& r) {
   switch (ah) {
     case 0x01: {
       const uint8_t start = r.cx >> 8, end = r.cx & 0xFF;
+      // The data area keeps the shape as asked; the CRTC gets it in scan
+      // lines of the 16-line font.
       data[bda::CURSOR_END_LINE] = end;
       data[bda::CURSOR_START_LINE] = start;
-      m.vga().set_crtc(0x0A, start);  // bit 5 of the start line hides the cursor
-      m.vga().set_crtc(0x0B, end);
+      const CursorLines lines = crtc_cursor_lines(start, end);
+      m.vga().set_crtc(Vga::CURSOR_START, lines.start);  // bit 5 hides the cursor
+      m.vga().set_crtc(Vga::CURSOR_END, lines.end);
       break;
     }
     case 0x02: {
@@ -185,8 +207,8 @@ void bios_video(Machine& m, Registers& r) {
       data[bda::CURSOR_COLUMN] = col;
       data[bda::CURSOR_ROW] = row;
       const int pos = row * 80 + col;
-      m.vga().set_crtc(0x0E, static_cast<uint8_t>(pos >> 8));
-      m.vga().set_crtc(0x0F, static_cast<uint8_t>(pos));
+      m.vga().set_crtc(Vga::CURSOR_LOCATION_HIGH, static_cast<uint8_t>(pos >> 8));
+      m.vga().set_crtc(Vga::CURSOR_LOCATION_LOW, static_cast<uint8_t>(pos));
       break;
     }
     case 0x03:

@@ -41,4 +41,11 @@ void bios_install(Machine& m);
 // the video mode (0Fh).
 void bios_video(Machine& m, Registers& r);
 
+// CRTC registers 0Ah and 0Bh for a cursor shape asked of INT 10h 01h.
+struct CursorLines {
+  uint8_t start;
+  uint8_t end;
+};
+CursorLines crtc_cursor_lines(uint8_t start, uint8_t end);
+
 }  // namespace pc

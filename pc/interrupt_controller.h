@@ -4,13 +4,16 @@
 
 #include <cstdint>
 
+#include "pc/device.h"
+
 namespace pc {
 
-class InterruptController {
+class InterruptController : public Device {
  public:
   static constexpr uint16_t COMMAND_PORT = 0x20;
   static constexpr uint16_t MASK_PORT = 0x21;
   static constexpr uint8_t END_OF_INTERRUPT = 0x20;  // non-specific EOI
+  static constexpr PortRange PORTS[] = {{COMMAND_PORT, MASK_PORT}};
 
   // A device raises line n (0-7).
   void request(int line) { requested_ |= static_cast<uint8_t>(1 << line); }
@@ -20,10 +23,10 @@ class InterruptController {
   // The processor takes line n: its request becomes in service.
   void acknowledge(int line);
 
-  // Port 20h reads the lines in service; port 21h the mask.
-  uint8_t in(uint16_t port) const;
-  // Returns true when the write was an end of interrupt.
-  bool out(uint16_t port, uint8_t value);
+  // Port 20h reads the lines in service; port 21h the mask. An end of
+  // interrupt written to port 20h is told to the event recorder.
+  uint8_t in(uint16_t port) override;
+  void out(uint16_t port, uint8_t value) override;
 
  private:
   uint8_t requested_ = 0;

@@ -6,24 +6,35 @@
 
 #include <cstdint>
 
+#include "pc/device.h"
+#include "pc/keyboard.h"
+
 namespace pc {
 
-class KeyboardController {
+class KeyboardController : public Device {
  public:
   static constexpr uint16_t DATA_PORT = 0x60;
   static constexpr uint16_t STATUS_PORT = 0x64;
+  static constexpr PortRange PORTS[] = {{DATA_PORT, DATA_PORT}, {STATUS_PORT, STATUS_PORT}};
   static constexpr int IRQ = 1;
 
-  // Whether the controller can take a byte from the keyboard now.
-  bool ready() const { return !output_full_; }
-  // The keyboard's byte arrives; the controller raises IRQ 1 for it.
-  void receive(uint8_t byte) {
-    data_ = byte;
-    output_full_ = true;
-  }
-  uint8_t in(uint16_t port);
+  explicit KeyboardController(Keyboard& keyboard) : keyboard_(keyboard) {}
+
+  // When the controller takes the keyboard's next byte: the time the byte
+  // is due, or now if that has passed; UNTIL_INPUT while the last byte is
+  // unread or none is coming.
+  int64_t next_byte(int64_t now) const;
+  // Takes the keyboard's byte when it is due by now and the last one has
+  // been read; true when it did, and IRQ 1 is to be raised for it.
+  bool take_byte(int64_t now);
+
+  uint8_t in(uint16_t port) override;
+  void out(uint16_t, uint8_t) override {}
+  // Both ports change only when a byte comes in.
+  int64_t next_change(uint16_t, int64_t now) const override { return next_byte(now); }
 
  private:
+  Keyboard& keyboard_;
   uint8_t data_ = 0x9C;  // the release of the Enter that started the program
   bool output_full_ = false;
 };

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "pc/keyboard_device.h"
+#include "pc/keyboard.h"
 
 namespace pc {
 

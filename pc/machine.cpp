@@ -21,10 +21,6 @@ constexpr int64_t REAL_TIME_SLACK = 1'000'000;
 
 // Where the interrupt controller's lines land in the vectors.
 constexpr int IRQ_BASE_VECTOR = 8;
-
-constexpr bool is_vga_port(uint16_t port) {
-  return port >= 0x3C0 && port <= 0x3DA;
-}
 }  // namespace
 
 std::unique_ptr<Machine> Machine::current_;
@@ -35,7 +31,21 @@ void Frontend::wait(int64_t deadline_ns) {
 
 // Start in the middle of a frame, as a program started from a prompt would.
 Machine::Machine(const BootOptions& options)
-    : options_(options), clock_(options.mode, frame_start_ns(0) + frame_start_ns(1) / 2) {}
+    : options_(options), clock_(options.mode, frame_start_ns(0) + frame_start_ns(1) / 2) {
+  attach(pic_);
+  attach(keyboard_controller_);
+  attach(vga_);
+}
+
+template <class D>
+void Machine::attach(D& device) {
+  for (const PortRange& r : D::PORTS) {
+    for (int port = r.first; port <= r.last; ++port) {
+      if (ports_[port] != nullptr) throw std::logic_error("two devices on one port");
+      ports_[port] = &device;
+    }
+  }
+}
 
 Machine& Machine::boot(const BootOptions& options) {
   current_.reset(new Machine(options));
@@ -100,12 +110,12 @@ Frame Machine::snapshot() const {
   f.number = frame();
   std::memcpy(f.text.data(), memory_.data() + 0xB8000, TEXT_BYTES);
   for (int c = 0; c < 16; ++c) f.colors[c] = vga_.text_color(c);
-  const int pos = vga_.crtc(0x0E) << 8 | vga_.crtc(0x0F);
+  const int pos = vga_.crtc(Vga::CURSOR_LOCATION_HIGH) << 8 | vga_.crtc(Vga::CURSOR_LOCATION_LOW);
   f.cursor_column = static_cast<uint8_t>(pos % 80);
   f.cursor_row = static_cast<uint8_t>(pos / 80);
-  f.cursor_start = vga_.crtc(0x0A) & 0x1F;
-  f.cursor_end = vga_.crtc(0x0B) & 0x1F;
-  f.cursor_enabled = (vga_.crtc(0x0A) & 0x20) == 0;
+  f.cursor_start = vga_.crtc(Vga::CURSOR_START) & 0x1F;
+  f.cursor_end = vga_.crtc(Vga::CURSOR_END) & 0x1F;
+  f.cursor_enabled = (vga_.crtc(Vga::CURSOR_START) & 0x20) == 0;
   f.blink_enabled = vga_.blink_enabled();
   return f;
 }
@@ -115,11 +125,7 @@ Frame Machine::snapshot() const {
 // The next moment something can change: a retrace starts or ends, or the
 // keyboard sends a byte the controller can take.
 int64_t Machine::next_edge() const {
-  int64_t e = clock_.next_retrace_edge();
-  int64_t bt = 0;
-  uint8_t b = 0;
-  if (keyboard_controller_.ready() && keyboard_.peek(bt, b)) e = std::min(e, std::max(bt, now()));
-  return e;
+  return std::min(clock_.next_retrace_edge(), keyboard_controller_.next_byte(now()));
 }
 
 void Machine::end_of_frame(int64_t frame) {
@@ -132,14 +138,7 @@ void Machine::end_of_frame(int64_t frame) {
 
 void Machine::take_interrupts() {
   for (;;) {
-    // The controller passes a byte on once the last one has been read.
-    int64_t bt = 0;
-    uint8_t b = 0;
-    if (keyboard_controller_.ready() && keyboard_.peek(bt, b) && bt <= now()) {
-      keyboard_.pop();
-      keyboard_controller_.receive(b);
-      pic_.request(KeyboardController::IRQ);
-    }
+    if (keyboard_controller_.take_byte(now())) pic_.request(KeyboardController::IRQ);
     // A request that came in during a handler is taken right after its IRET.
     if (!cpu_.interrupts_enabled()) return;
     const int line = pic_.next();
@@ -203,30 +202,17 @@ void Machine::tick(int64_t cost) {
   advance_to(target);
 }
 
-void Machine::wait_for_change(uint16_t port) {
-  if (port == 0x3DA) {
-    const int64_t edge = clock_.next_retrace_edge();
-    if (options_.mode == TimeMode::Real) {
-      // Sleep to each key byte due before the retrace as well, so that its
-      // interrupt runs on time and is over before the retrace comes.
-      for (;;) {
-        const int64_t e = std::min(edge, next_edge());
-        if (machine_time(host_ns()) < e) {
-          host_wait(e);
-          continue;  // input may have come in that is due sooner
-        }
-        advance_to(e);
-        if (now() >= edge) return;
-      }
-    }
-    advance_to(edge);
-    return;
-  }
-  // Port 60h changes only when the keyboard sends.
+// The program polls a port whose answer cannot change before `device` says:
+// run on to then. A wait on the machine's own clock sleeps on the host to
+// the change, or to a key byte due before it (so that its interrupt runs on
+// time) or to the next frame, whichever comes first. A port that only input
+// can change is a wait for a key: the program does nothing else meanwhile,
+// so no frame until the key can change the screen's memory, and the
+// front-end may sleep through them; the machine then runs them at once.
+void Machine::wait_for_change(const Device& device, uint16_t port) {
   if (options_.mode == TimeMode::Virtual) {
-    int64_t bt = 0;
-    uint8_t b = 0;
-    if (!keyboard_.peek(bt, b)) {
+    const int64_t change = device.next_change(port, now());
+    if (change == Device::UNTIL_INPUT) {
       char msg[128];
       std::snprintf(msg, sizeof msg,
                     "the key script ended at frame %lld while the program waits for a key",
@@ -234,52 +220,45 @@ void Machine::wait_for_change(uint16_t port) {
       throw RunEnded(RunEnded::Reason::ScriptEnded, msg);
     }
     tick(0);  // the idle limit, when only repeats are left
-    advance_to(std::max(bt, now()));
+    advance_to(change);
     return;
   }
-  // Real time: sleep to the next frame or the next input, whichever first;
-  // with no byte coming, perhaps longer.
-  const int64_t next_frame = frame_start_ns(frame() + 1);
-  int64_t bt = 0;
-  uint8_t b = 0;
-  const bool coming = keyboard_.peek(bt, b);
-  if (!coming || bt > next_frame) {
-    if (coming) {
-      host_wait(next_frame);
-    } else {
+  for (;;) {
+    const int64_t next_frame = frame_start_ns(frame() + 1);
+    const int64_t change = device.next_change(port, now());
+    if (change == Device::UNTIL_INPUT) {
       host_wait_for_key(next_frame);
+      if (options_.frontend != nullptr) options_.frontend->poll();
+      const int64_t host = std::max(machine_time(host_ns()), now());
+      advance_to(std::min(device.next_change(port, now()), host));
+      return;
     }
-    if (options_.frontend != nullptr) options_.frontend->poll();
+    const int64_t e = std::min({change, keyboard_controller_.next_byte(now()), next_frame});
+    if (machine_time(host_ns()) < e) {
+      host_wait(e);
+      continue;  // input may have come in that is due sooner
+    }
+    advance_to(e);
+    return;
   }
-  int64_t target = std::min(std::max(machine_time(host_ns()), now()), next_frame);
-  if (keyboard_.peek(bt, b)) target = std::min(target, std::max(bt, now()));
-  advance_to(target);
 }
 
 // --- the bus ----------------------------------------------------------------
 
-uint8_t Machine::read_port(uint16_t port) {
-  switch (port) {
-    case InterruptController::COMMAND_PORT:
-    case InterruptController::MASK_PORT:
-      return pic_.in(port);
-    case KeyboardController::DATA_PORT:
-    case KeyboardController::STATUS_PORT:
-      return keyboard_controller_.in(port);
-    default:
-      return is_vga_port(port) ? vga_.in(port, clock_.in_retrace()) : 0xFF;
-  }
-}
-
 uint8_t Machine::in(uint16_t port) {
   tick(IO_COST);
-  uint8_t v = read_port(port);
+  Device* d = device_at(port);
+  if (d == nullptr) {
+    last_was_read_ = false;
+    return 0xFF;
+  }
+  uint8_t v = d->in(port);
   // Three reads in a row that give the same, with nothing in between, are a
-  // poll: nothing changes before the next edge, so skip to it.
+  // poll: nothing changes before the device says, so skip to then.
   same_reads_ = last_was_read_ && last_port_ == port && last_value_ == v ? same_reads_ + 1 : 1;
-  if ((port == 0x3DA || port == KeyboardController::DATA_PORT) && same_reads_ >= 3) {
-    wait_for_change(port);
-    v = read_port(port);
+  if (same_reads_ >= 3 && d->next_change(port, now()) > now()) {
+    wait_for_change(*d, port);
+    v = d->in(port);
     if (v != last_value_) same_reads_ = 1;
   }
   last_was_read_ = true;
@@ -291,15 +270,7 @@ uint8_t Machine::in(uint16_t port) {
 void Machine::out(uint16_t port, uint8_t value) {
   tick(IO_COST);
   last_was_read_ = false;
-  switch (port) {
-    case InterruptController::COMMAND_PORT:
-    case InterruptController::MASK_PORT:
-      if (pic_.out(port, value)) EventRecorder::current().end_of_interrupt();
-      return;
-    default:
-      if (is_vga_port(port)) vga_.out(port, value);
-      return;
-  }
+  if (Device* d = device_at(port)) d->out(port, value);
 }
 
 uint8_t Machine::peek(uint32_t addr) {
@@ -387,56 +358,3 @@ void Machine::pop_all() {
 }
 
 }  // namespace pc
-
-// --- the program's view --------------------------------------------------------
-
-using pc::Machine;
-
-uint8_t in_byte(uint16_t port) {
-  return Machine::get().in(port);
-}
-void out_byte(uint16_t port, uint8_t value) {
-  Machine::get().out(port, value);
-}
-
-static uint32_t to_linear(uint16_t segment, uint16_t offset) {
-  return (uint32_t{segment} << 4) + offset;
-}
-
-uint8_t peek_byte(uint16_t segment, uint16_t offset) {
-  return Machine::get().peek(to_linear(segment, offset));
-}
-uint16_t peek_word(uint16_t segment, uint16_t offset) {
-  Machine& m = Machine::get();
-  const uint32_t a = to_linear(segment, offset);
-  return static_cast<uint16_t>(m.peek(a) | m.peek(a + 1) << 8);
-}
-void poke_byte(uint16_t segment, uint16_t offset, uint8_t value) {
-  Machine::get().poke(to_linear(segment, offset), value);
-}
-void poke_word(uint16_t segment, uint16_t offset, uint16_t value) {
-  // One bus cycle, as a word store is.
-  const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
-  Machine::get().copy_in(to_linear(segment, offset), bytes, 2);
-}
-void copy_to_memory(uint16_t segment, uint16_t offset, const void* data, uint16_t length) {
-  Machine::get().copy_in(to_linear(segment, offset), data, length);
-}
-void software_interrupt(uint8_t n, Registers& regs) {
-  Machine::get().interrupt(n, regs);
-}
-FarPtr code_address(InterruptHandler handler) {
-  return Machine::get().code_address(handler);
-}
-void call_interrupt_handler(FarPtr handler) {
-  Machine::get().call_far_interrupt(handler);
-}
-void push_all_registers() {
-  Machine::get().push_all();
-}
-void load_program_data_segment() {
-  Machine::get().load_data_segment();
-}
-void pop_all_registers() {
-  Machine::get().pop_all();
-}

@@ -16,10 +16,11 @@
 
 #include "pc/clock.h"
 #include "pc/cpu.h"
+#include "pc/device.h"
 #include "pc/dos.h"
 #include "pc/interrupt_controller.h"
+#include "pc/keyboard.h"
 #include "pc/keyboard_controller.h"
-#include "pc/keyboard_device.h"
 #include "pc/vga.h"
 #include "platform/hardware.h"
 
@@ -36,8 +37,8 @@ struct Frame {
   std::array<Rgb, 16> colors{};            // text colour -> palette register -> DAC
   uint8_t cursor_column = 0;               // 0-based
   uint8_t cursor_row = 0;
-  uint8_t cursor_start = 6;  // scan lines of the cursor
-  uint8_t cursor_end = 7;
+  uint8_t cursor_start = 13;  // the cursor's scan lines, as the CRTC holds them
+  uint8_t cursor_end = 14;
   bool cursor_enabled = true;  // false when the CRTC disables it
   bool blink_enabled = true;   // attribute bit 7 blinks (else bright background)
 };
@@ -136,14 +137,16 @@ class Machine {
  private:
   explicit Machine(const BootOptions& options);
 
-  uint8_t read_port(uint16_t port);
+  template <class D>
+  void attach(D& device);
+  Device* device_at(uint16_t port) const { return port < ports_.size() ? ports_[port] : nullptr; }
   void tick(int64_t cost);
   void advance_to(int64_t target);
   int64_t next_edge() const;
   void take_interrupts();
   void dispatch_irq(int line);
   void run_code(FarPtr where);
-  void wait_for_change(uint16_t port);
+  void wait_for_change(const Device& device, uint16_t port);
   void host_wait(int64_t deadline);
   void host_wait_for_key(int64_t next_frame);
   void end_of_frame(int64_t frame);
@@ -154,9 +157,11 @@ class Machine {
   Cpu cpu_;
   Clock clock_;
   InterruptController pic_;
-  KeyboardController keyboard_controller_;
   Keyboard keyboard_;
-  Vga vga_;
+  KeyboardController keyboard_controller_{keyboard_};
+  Vga vga_{clock_};
+  // The device behind each of the ISA bus's 1024 ports, from their PORTS.
+  std::array<Device*, 0x400> ports_{};
 
   // spin detection: the last access was a read of this port giving this value
   bool last_was_read_ = false;

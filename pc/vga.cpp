@@ -20,24 +20,25 @@ Rgb default_text_color(int c) {
   return ega_color(kTextPalette[c & 15]);
 }
 
-Vga::Vga() {
+Vga::Vga(const Clock& clock) : clock_(clock) {
   for (int i = 0; i < 64; ++i) dac_[i] = ega_color(i);
   for (int i = 0; i < 16; ++i) palette_[i] = kTextPalette[i];
-  crtc_[0x0A] = 0x06;
-  crtc_[0x0B] = 0x07;
+  // Mode 3's cursor, lines 13-14 of the 16-line cell.
+  crtc_[CURSOR_START] = 0x0D;
+  crtc_[CURSOR_END] = 0x0E;
 }
 
-uint8_t Vga::in(uint16_t port, bool retrace) {
+uint8_t Vga::in(uint16_t port) {
   switch (port) {
-    case 0x3C1:
+    case ATTRIBUTE_READ_PORT:
       return attr_index_ < 16 ? palette_[attr_index_] : mode_control_;
-    case 0x3C6:
+    case DAC_MASK_PORT:
       return pel_mask_;
-    case 0x3C7:
+    case DAC_READ_INDEX_PORT:
       return read_mode_ ? 0x03 : 0x00;
-    case 0x3C8:
+    case DAC_WRITE_INDEX_PORT:
       return write_index_;
-    case 0x3C9: {
+    case DAC_DATA_PORT: {
       // Reads follow the read index whatever the last address write was.
       const Rgb& c = dac_[read_index_];
       touched_.set(read_index_);
@@ -48,14 +49,13 @@ uint8_t Vga::in(uint16_t port, bool retrace) {
       }
       return v;
     }
-    case 0x3D4:
+    case CRTC_INDEX_PORT:
       return crtc_index_;
-    case 0x3D5:
+    case CRTC_DATA_PORT:
       return crtc_[crtc_index_ & 0x1F];
-    case 0x3DA:
+    case INPUT_STATUS_PORT:
       attr_data_next_ = false;
-      // Bit 3: vertical retrace; bit 0: display disabled (blanking).
-      return retrace ? 0x09 : 0x00;
+      return clock_.in_retrace() ? VERTICAL_RETRACE | DISPLAY_DISABLED : 0x00;
     default:
       return 0xFF;
   }
@@ -63,7 +63,7 @@ uint8_t Vga::in(uint16_t port, bool retrace) {
 
 void Vga::out(uint16_t port, uint8_t value) {
   switch (port) {
-    case 0x3C0:
+    case ATTRIBUTE_PORT:
       if (!attr_data_next_) {
         attr_index_ = value & 0x1F;
       } else if (attr_index_ < 16) {
@@ -73,20 +73,20 @@ void Vga::out(uint16_t port, uint8_t value) {
       }
       attr_data_next_ = !attr_data_next_;
       break;
-    case 0x3C6:
+    case DAC_MASK_PORT:
       pel_mask_ = value;
       break;
-    case 0x3C7:
+    case DAC_READ_INDEX_PORT:
       read_index_ = value;
       read_mode_ = true;
       component_ = 0;
       break;
-    case 0x3C8:
+    case DAC_WRITE_INDEX_PORT:
       write_index_ = value;
       read_mode_ = false;
       component_ = 0;
       break;
-    case 0x3C9:
+    case DAC_DATA_PORT:
       // The DAC takes a colour once all three components are in.
       pending_[component_] = value & 0x3F;
       if (++component_ == 3) {
@@ -96,10 +96,10 @@ void Vga::out(uint16_t port, uint8_t value) {
         ++write_index_;
       }
       break;
-    case 0x3D4:
+    case CRTC_INDEX_PORT:
       crtc_index_ = value;
       break;
-    case 0x3D5:
+    case CRTC_DATA_PORT:
       crtc_[crtc_index_ & 0x1F] = value;
       break;
     default:

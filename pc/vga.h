@@ -6,6 +6,9 @@
 #include <bitset>
 #include <cstdint>
 
+#include "pc/clock.h"
+#include "pc/device.h"
+
 namespace pc {
 
 struct Rgb {
@@ -32,13 +35,30 @@ constexpr bool blink_lit(int64_t frame) {
   return (frame & 16) == 0;
 }
 
-class Vga {
+class Vga : public Device {
  public:
-  Vga();
+  static constexpr uint16_t ATTRIBUTE_PORT = 0x3C0;  // index and data, by turns
+  static constexpr uint16_t ATTRIBUTE_READ_PORT = 0x3C1;
+  static constexpr uint16_t DAC_MASK_PORT = 0x3C6;
+  static constexpr uint16_t DAC_READ_INDEX_PORT = 0x3C7;  // reads the DAC's state
+  static constexpr uint16_t DAC_WRITE_INDEX_PORT = 0x3C8;
+  static constexpr uint16_t DAC_DATA_PORT = 0x3C9;
+  static constexpr uint16_t CRTC_INDEX_PORT = 0x3D4;
+  static constexpr uint16_t CRTC_DATA_PORT = 0x3D5;
+  static constexpr uint16_t INPUT_STATUS_PORT = 0x3DA;  // input status register 1
+  static constexpr uint8_t VERTICAL_RETRACE = 0x08;     // bits of the input status
+  static constexpr uint8_t DISPLAY_DISABLED = 0x01;     // blanking, as in the retrace
+  static constexpr PortRange PORTS[] = {{ATTRIBUTE_PORT, INPUT_STATUS_PORT}};
 
-  // Ports 3C0h-3DAh; `retrace` is the state of the vertical retrace now.
-  uint8_t in(uint16_t port, bool retrace);
-  void out(uint16_t port, uint8_t value);
+  // The retrace comes from the clock's frame timing.
+  explicit Vga(const Clock& clock);
+
+  uint8_t in(uint16_t port) override;
+  void out(uint16_t port, uint8_t value) override;
+  // The input status changes at each start and end of a retrace.
+  int64_t next_change(uint16_t port, int64_t now) const override {
+    return port == INPUT_STATUS_PORT ? clock_.next_retrace_edge() : now;
+  }
 
   // Text colour c as the monitor shows it.
   Rgb text_color(int c) const { return dac_[palette_[c & 15]]; }
@@ -51,10 +71,15 @@ class Vga {
   void clear_dac_touched() { touched_.reset(); }
 
   // CRTC cursor registers.
+  static constexpr int CURSOR_START = 0x0A;  // bit 5 hides the cursor
+  static constexpr int CURSOR_END = 0x0B;
+  static constexpr int CURSOR_LOCATION_HIGH = 0x0E;
+  static constexpr int CURSOR_LOCATION_LOW = 0x0F;
   uint8_t crtc(int index) const { return crtc_[index & 0x1F]; }
   void set_crtc(int index, uint8_t value) { crtc_[index & 0x1F] = value; }
 
  private:
+  const Clock& clock_;
   std::array<Rgb, 256> dac_{};
   std::array<uint8_t, 16> palette_{};
   uint8_t mode_control_ = 0x0C;

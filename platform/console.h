@@ -4,8 +4,14 @@
 
 #include <cstdint>
 
-#include "images/screen_image.h"
 #include "platform/hardware.h"
+
+// One cell of colour text memory: character, then attribute.
+struct Cell {
+  uint8_t character;
+  uint8_t attribute;  // bits 0-3 foreground, 4-6 background, 7 blink
+};
+static_assert(sizeof(Cell) == 2);
 
 constexpr uint16_t CURSOR_NONE = 0x2000;
 constexpr uint16_t CURSOR_NORMAL = 0x0607;

@@ -10,6 +10,8 @@ constexpr int16_t BAR_ROW = 24;
 constexpr int16_t BAR_FIRST_COLUMN = 7;
 constexpr uint8_t BAR_BRIGHT = 15;
 constexpr uint8_t BAR_DIM = 7;
+constexpr int SINGLE_BIAS = 127;
+constexpr uint32_t SINGLE_FRACTION = 0x7FFFFF;
 
 const Cell* document_row(const Cell* document, int16_t row) {
   return document + (row - 1) * IMAGE_COLUMNS;
@@ -22,12 +24,35 @@ void draw_window(const Cell* document, int16_t position) {
 
 }  // namespace
 
-float compute_bar_scale(int16_t row_count) {
-  return static_cast<float>(row_count / 25.0);
+// Integers only, so that a PC without a coprocessor runs it. The scale is
+// m / 2^shift with m of 24 bits, kept as the single's bit pattern.
+uint32_t compute_bar_scale(int16_t row_count) {
+  if (row_count < 1) return 0;
+  constexpr uint32_t divisor = BAR_CELLS;
+  uint32_t n = static_cast<uint32_t>(row_count);
+  int shift = 0;
+  while (n < divisor << 23) {  // until n / 25 has 24 bits
+    n <<= 1;
+    ++shift;
+  }
+  uint32_t m = n / divisor;
+  if (n % divisor > divisor / 2) ++m;  // to the nearest; 25 is odd, so never a tie
+  if (m == uint32_t{1} << 24) {
+    m >>= 1;
+    --shift;
+  }
+  return static_cast<uint32_t>(SINGLE_BIAS + 23 - shift) << 23 | (m & SINGLE_FRACTION);
 }
 
-int16_t bar_length(float bar_scale, int16_t position) {
-  return static_cast<int16_t>(static_cast<double>(position) / static_cast<double>(bar_scale));
+// p * 2^shift / m, truncated, is p / bar_scale truncated: the exact quotient
+// is never within 2^-24 below a whole number, so its rounding to double
+// precision never reaches one. For p <= row_count, p * 2^shift is below
+// 25 * 2^24 and fits.
+int16_t bar_length(uint32_t bar_scale, int16_t position) {
+  if (bar_scale == 0 || position <= 0) return 0;
+  const uint32_t m = (bar_scale & SINGLE_FRACTION) | (SINGLE_FRACTION + 1);
+  const int shift = SINGLE_BIAS + 23 - static_cast<int>(bar_scale >> 23);
+  return static_cast<int16_t>((static_cast<uint32_t>(position) << shift) / m);
 }
 
 void draw_footer(const Cell* footer) {
@@ -50,7 +75,7 @@ void draw_position_bar(int16_t filled) {
 }
 
 void show_document(const Cell* document, const Cell* footer, int16_t row_count) {
-  const float bar_scale = compute_bar_scale(row_count);
+  const uint32_t bar_scale = compute_bar_scale(row_count);
   draw_footer(footer);
   fade_in();
   restore_palette();

@@ -1,15 +1,17 @@
-# Sourced by run.sh and test.sh: installs the Debian packages listed in
-# deps/debian-packages.txt that are missing (as root), or says how to.
+# Sourced by run.sh and test.sh: installs the Debian packages of the lists
+# in deps/ it is given that are missing (as root), or says how to.
 ensure_packages() {
-  local list="$1" missing=() pkg
-  while read -r pkg; do
-    pkg="${pkg%%#*}"
-    pkg="${pkg//[[:space:]]/}"
-    [ -n "$pkg" ] || continue
-    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
-      missing+=("$pkg")
-    fi
-  done < "$list"
+  local list missing=() pkg
+  for list in "$@"; do
+    while read -r pkg; do
+      pkg="${pkg%%#*}"
+      pkg="${pkg//[[:space:]]/}"
+      [ -n "$pkg" ] || continue
+      if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$pkg")
+      fi
+    done <"$list"
+  done
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -eq 0 ]; then
     echo "Installing: ${missing[*]}"

@@ -18,6 +18,7 @@ struct [[gnu::packed]] State {
   uint8_t dac[DAC_REGISTERS * 3];  // red, green, blue, 6 bits each
   uint16_t cursor_position;        // 0040:0050, row in the high byte, 0-based
   uint16_t cursor_shape;           // 0040:0060, start scan line in the high byte
+  uint16_t crtc_cursor;            // CRTC 0Ah and 0Bh, 0Ah in the high byte; FFFFh: not read
   uint16_t buffer_head;            // 0040:001A
   uint16_t buffer_tail;            // 0040:001C
   uint16_t vector9_offset;
@@ -35,7 +36,8 @@ struct [[gnu::packed]] Dump {
   uint16_t rests;
   uint16_t exit_code;             // INT 21h function 4Dh after the show
   uint8_t palette_registers[17];  // attribute controller, as INT 10h 1009h reads them
-  State before;                   // after the key that starts the show
+  uint8_t port60_at_start;        // the keyboard port as the show finds it
+  State before;                   // after the key that starts the show, if any
   State rest[MAX_RESTS];
   State after;
 };

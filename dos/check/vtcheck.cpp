@@ -5,7 +5,11 @@
 // types the keys knows when the next one is due. Started from the DOS prompt,
 // it first waits for a key, which leaves its release in the keyboard port as
 // a typed command does, and gives the cell under the cursor an attribute of
-// its own and the keyboard two locks.
+// its own and the keyboard two locks. Started as VTCHECK /N, it starts the
+// show at once, with the port as the PC left it, as a DOS emulator's
+// start-up line does before any key. Any other word of the command line names
+// the program to run (A:\VANTREL3.COM, say); the records go to the current
+// directory all the same.
 #include "dos/check/dump.h"
 #include "platform/console.h"
 #include "platform/hardware.h"
@@ -29,7 +33,7 @@ int unchanged_ticks;
 bool at_rest;
 
 char rest_name[] = "REST0";
-const char program_name[] = "VANTREL3.COM";
+char program_name[65] = "VANTREL3.COM";
 const char dump_name[] = "VTCHECK.DAT";
 const char empty_tail[] = {0, '\r'};
 
@@ -82,6 +86,13 @@ void record(vtcheck::State& s) {
   for (uint8_t& v : s.dac) v = in_byte(0x3C9);
   s.cursor_position = peek_word(BIOS_DATA_SEGMENT, 0x50);
   s.cursor_shape = peek_word(BIOS_DATA_SEGMENT, 0x60);
+  // The lines the BIOS gave the CRTC for that shape; the index goes back.
+  const uint8_t index = in_byte(0x3D4);
+  out_byte(0x3D4, 0x0A);
+  const uint8_t start = in_byte(0x3D5);
+  out_byte(0x3D4, 0x0B);
+  s.crtc_cursor = static_cast<uint16_t>(start << 8 | in_byte(0x3D5));
+  out_byte(0x3D4, index);
   s.buffer_head = peek_word(BIOS_DATA_SEGMENT, 0x1A);
   s.buffer_tail = peek_word(BIOS_DATA_SEGMENT, 0x1C);
   const FarPtr v = FarPtr{peek_word(0, 9 * 4), peek_word(0, 9 * 4 + 2)};
@@ -138,6 +149,30 @@ void timer_tick() {
   busy = false;
 }
 
+// The command tail (PSP 80h: its length, then the text): "/N" for no key,
+// any other word the program's name.
+bool read_command_line() {
+  bool no_key = false;
+  const uint16_t end = static_cast<uint16_t>(0x81 + peek_byte(our_segment(), 0x80));
+  for (uint16_t i = 0x81; i < end;) {
+    if (peek_byte(our_segment(), i) == ' ') {
+      ++i;
+      continue;
+    }
+    uint16_t length = 0;
+    while (i + length < end && peek_byte(our_segment(), i + length) != ' ') ++length;
+    if (length == 2 && peek_byte(our_segment(), i) == '/' &&
+        (peek_byte(our_segment(), i + 1) | 0x20) == 'n') {
+      no_key = true;
+    } else if (length < sizeof program_name) {
+      for (uint16_t k = 0; k < length; ++k) program_name[k] = peek_byte(our_segment(), i + k);
+      program_name[length] = 0;
+    }
+    i += length;
+  }
+  return no_key;
+}
+
 }  // namespace
 
 int program_entry() {
@@ -155,10 +190,13 @@ int program_entry() {
   in_dos = FarPtr{r.bx, r.es};
 
   dos(0x3E00, dos(0x3C00, 0, 0, "READY"));
-  r = Registers{};
-  software_interrupt(0x16, r);           // the key that starts the show
-  while ((in_byte(0x60) & 0x80) == 0) {  // and its release
+  if (!read_command_line()) {
+    r = Registers{};
+    software_interrupt(0x16, r);           // the key that starts the show
+    while ((in_byte(0x60) & 0x80) == 0) {  // and its release
+    }
   }
+  dump.port60_at_start = in_byte(0x60);
   // The show clears in the attribute under the cursor, blink bit cleared:
   // one it could not take from anywhere else.
   const uint16_t cursor = peek_word(BIOS_DATA_SEGMENT, 0x50);

@@ -30,18 +30,34 @@ CellLines make_cell_lines() {
   return lines;
 }
 
+// Eight dots at once, in the compiler's vectors (as wide as the processor
+// has, or plain code where it has none).
+using Dots8 = uint32_t __attribute__((vector_size(32)));
+
+// The first eight dots of a cell line as masks, all ones where the dot is lit.
+using DotMasks = std::array<Dots8, 256>;
+
+DotMasks make_dot_masks() {
+  DotMasks masks{};
+  for (int bits = 0; bits < 256; ++bits) {
+    for (int x = 0; x < 8; ++x) masks[bits][x] = (bits >> (7 - x)) & 1 ? ~uint32_t{0} : 0;
+  }
+  return masks;
+}
+
+// The processors that have wider vectors get a copy of the rasteriser of their own.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define VANTREL_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define VANTREL_WIDE_VECTORS
+#endif
+
 }  // namespace
 
 CursorLines cursor_lines(uint8_t start, uint8_t end) {
   start &= 0x1F;
   end &= 0x1F;
   if (start > end) return {1, 0};  // the VGA shows nothing then
-  if (end < 8 && (start | end) >= 4) {
-    // An underline keeps its height and sits one line above the bottom, as
-    // the scaled normal cursor does; a taller shape reaches the bottom.
-    if (end - start <= 2) return {start - end + CELL_HEIGHT - 2, CELL_HEIGHT - 2};
-    return {start * 2, CELL_HEIGHT - 1};
-  }
   return {start, std::min<int>(end, CELL_HEIGHT - 1)};
 }
 
@@ -59,16 +75,24 @@ bool has_blinking_cells(const pc::Frame& frame) {
   return false;
 }
 
-void rasterise(const pc::Frame& frame, uint32_t* out) {
+VANTREL_WIDE_VECTORS void rasterise(const pc::Frame& frame, uint32_t* out) {
   static const CellLines cell_lines = make_cell_lines();
+  static const DotMasks dot_masks = make_dot_masks();
   std::array<uint32_t, 16> color;
   for (int c = 0; c < 16; ++c) color[c] = to_rgb(frame.colors[c]);
   const bool blink_on = pc::blink_lit(frame.number);
 
+  // Line by line across each row of text, so that the dots are written in
+  // the order they lie in memory; a cell's dot is bg ^ ((fg ^ bg) & mask).
+  struct Ink {
+    Dots8 bg;
+    Dots8 diff;
+    const std::array<uint16_t, CELL_HEIGHT>* lines;
+  };
+  std::array<Ink, pc::SCREEN_COLUMNS> ink;
   for (int row = 0; row < pc::SCREEN_ROWS; ++row) {
     for (int column = 0; column < pc::SCREEN_COLUMNS; ++column) {
       const size_t at = (static_cast<size_t>(row) * pc::SCREEN_COLUMNS + column) * 2;
-      const uint8_t code = frame.text[at];
       const uint8_t attribute = frame.text[at + 1];
       uint32_t fg = color[attribute & 15];
       uint32_t bg = color[attribute >> 4];
@@ -77,10 +101,20 @@ void rasterise(const pc::Frame& frame, uint32_t* out) {
         bg = color[(attribute >> 4) & 7];
         if ((attribute & 0x80) && !blink_on) fg = bg;
       }
-      uint32_t* cell = out + static_cast<size_t>(row) * CELL_HEIGHT * WIDTH + column * CELL_WIDTH;
-      for (int y = 0; y < CELL_HEIGHT; ++y, cell += WIDTH) {
-        const uint16_t dots = cell_lines[code][y];
-        for (int x = 0; x < CELL_WIDTH; ++x) cell[x] = (dots >> (CELL_WIDTH - 1 - x)) & 1 ? fg : bg;
+      ink[column].bg = Dots8{} + bg;
+      ink[column].diff = Dots8{} + (fg ^ bg);
+      ink[column].lines = &cell_lines[frame.text[at]];
+    }
+    uint32_t* line = out + static_cast<size_t>(row) * CELL_HEIGHT * WIDTH;
+    for (int y = 0; y < CELL_HEIGHT; ++y) {
+      uint32_t* dot = line + static_cast<size_t>(y) * WIDTH;
+#pragma GCC unroll 8
+      for (const Ink& cell : ink) {
+        const uint16_t dots = (*cell.lines)[y];
+        const Dots8 eight = cell.bg ^ (cell.diff & dot_masks[dots >> 1]);
+        std::memcpy(dot, &eight, sizeof eight);
+        dot[8] = cell.bg[0] ^ (cell.diff[0] & (0u - (dots & 1u)));
+        dot += CELL_WIDTH;
       }
     }
   }

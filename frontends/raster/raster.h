@@ -29,9 +29,7 @@ struct CursorLines {
   int first;
   int last;
 };
-// The BIOS leaves the shape a program asked for in the CRTC; a shape that
-// fits the CGA's 8-line cell is scaled the way a VGA BIOS's cursor emulation
-// does (0607h becomes lines 13-14), anything else is taken as it stands.
+// The lines the CRTC's cursor registers hold, the end cut at the cell's last.
 CursorLines cursor_lines(uint8_t start, uint8_t end);
 // The cursor is on the screen with lines to show, and lit in this frame.
 bool cursor_shows(const pc::Frame& frame);

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/keyboard_device.h"
+#include "pc/keyboard.h"
 
 namespace vt {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pc/keyboard_device.h"
+#include "pc/keyboard.h"
 
 namespace vt {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "pc/keyboard_device.h"
+#include "pc/keyboard.h"
 
 namespace web {
 

@@ -16,6 +16,9 @@ mergeInto(LibraryManager.library, {
   web_picture: function (rgba, frame) {
     vantrel.picture(HEAPU8, rgba, frame);
   },
+  web_screen: function (number) {
+    vantrel.screen(number);
+  },
   web_returned: function () {
     vantrel.returned();
   },

@@ -21,6 +21,7 @@ var vantrel = (function () {
     keys: [],          // the first key events passed on to the PC
     returned: false,
     stopped: '',
+    screen: '',        // the name of the screen on show, as the page says it
   };
 
   // --- pictures: the newest one at the display's next refresh -------------
@@ -63,7 +64,9 @@ var vantrel = (function () {
 
   // --- keys: positions down and up, the browser's own repeats left out ----
   var keys = [];
-  var down = new Set();
+  // What holds each key down: the keyboard, a finger on the screen, a key
+  // of the pad. Only the one that pressed it lets it go.
+  var held = new Map();
   function passKey(key) {
     // When the page took it, which is when the PC gets it.
     key.seen = state.lastKeyAt = performance.now();
@@ -71,35 +74,181 @@ var vantrel = (function () {
     if (state.keys.length < 500) state.keys.push(key);
     wakeNow();
   }
-  function passOn(event) {
-    // Moving focus on, the browser's own shortcuts and the function keys
-    // stay the browser's; the show needs none of them.
-    return event.code === 'Tab' || /^F\d+$/.test(event.code) || event.ctrlKey || event.metaKey;
+  function press(code, time, by) {
+    if (held.has(code)) return false;
+    held.set(code, by);
+    passKey({down: true, code: code, time: time});
+    return true;
+  }
+  function release(code, time, by) {
+    if (held.get(code) !== by) return;
+    held.delete(code);
+    passKey({down: false, code: code, time: time});
+  }
+  // Keys held when the page loses the keys never see their release.
+  function releaseAll() {
+    var now = performance.now();
+    held.forEach(function (by, code) {
+      release(code, now, by);
+    });
+  }
+  // Down and up at once, the PC to hold it for ms from now: it lets the
+  // key go as the times say, and the next stroke of it follows this one.
+  function stroke(code, time, ms) {
+    if (held.has(code)) return;
+    passKey({down: true, code: code, time: time});
+    passKey({down: false, code: code, time: time + ms});
+  }
+
+  // The browser's own keys: moving the focus on, the function keys, and
+  // whatever is held with Ctrl, Alt or Meta, the modifiers themselves too.
+  // The show needs none of them, and none is the reader's "any key".
+  function browsers(event) {
+    return event.code === 'Tab' || /^F\d+$/.test(event.code) || event.ctrlKey || event.altKey ||
+           event.metaKey || /^(Control|Alt|Meta|OS)(Left|Right)$/.test(event.code);
   }
   canvas.addEventListener('keydown', function (event) {
-    if (!passOn(event)) event.preventDefault();
-    if (event.repeat || down.has(event.code)) return;
-    down.add(event.code);
-    passKey({down: true, code: event.code, time: event.timeStamp});
+    if (browsers(event)) return;
+    event.preventDefault();
+    if (!event.repeat) press(event.code, event.timeStamp, 'keyboard');
   });
   canvas.addEventListener('keyup', function (event) {
-    if (!passOn(event)) event.preventDefault();
-    if (!down.delete(event.code)) return;
-    passKey({down: false, code: event.code, time: event.timeStamp});
+    if (held.get(event.code) === 'keyboard') {
+      release(event.code, event.timeStamp, 'keyboard');
+    } else if (browsers(event)) {
+      return;
+    }
+    event.preventDefault();
   });
-  // Keys held when the canvas loses the focus never see their release.
   canvas.addEventListener('blur', function () {
-    var now = performance.now();
-    var held = Array.from(down);
-    down.clear();
-    held.forEach(function (code) {
-      passKey({down: false, code: code, time: now});
-    });
+    releaseAll();
     showHint();
   });
   canvas.addEventListener('focus', showHint);
   function nextKey() {
     return keys.shift();
+  }
+
+  // --- touch and wheel: the same keys, at their own times -----------------
+  var FRAME_MS = 1000 / 70.086;
+  var SLOP = 10;      // CSS px a finger may wander and still tap
+  var STEP = 4;       // CSS px a finger moves before it turns the other way
+  var STILL_MS = 60;  // a finger that moves no more lets its key go
+  var finger = null;
+  // A tap is a stroke of Space, the show's "any key" that no document takes.
+  // A finger dragged up holds Down while it moves on, down holds Up: the
+  // text goes the finger's way, a row a frame.
+  canvas.addEventListener('pointerdown', function (event) {
+    if (event.pointerType === 'mouse' || finger) return;
+    finger = {id: event.pointerId, x: event.clientX, y: event.clientY, at: event.timeStamp,
+              dragged: false, key: null, timer: 0};
+    canvas.setPointerCapture(event.pointerId);
+  });
+  canvas.addEventListener('pointermove', function (event) {
+    var f = finger;
+    if (!f || event.pointerId !== f.id) return;
+    var dy = event.clientY - f.y;
+    if (!f.dragged && Math.hypot(event.clientX - f.x, dy) < SLOP) return;
+    f.dragged = true;
+    if (Math.abs(dy) < STEP) return;
+    f.y = event.clientY;
+    var code = dy < 0 ? 'ArrowDown' : 'ArrowUp';
+    if (f.key !== code) {
+      if (f.key) release(f.key, event.timeStamp, 'touch');
+      f.key = press(code, event.timeStamp, 'touch') ? code : null;
+    }
+    clearTimeout(f.timer);
+    f.timer = setTimeout(function () {
+      if (f.key) release(f.key, performance.now(), 'touch');
+      f.key = null;
+    }, STILL_MS);
+  });
+  function lift(event) {
+    var f = finger;
+    if (!f || event.pointerId !== f.id) return;
+    finger = null;
+    clearTimeout(f.timer);
+    if (f.key) {
+      release(f.key, event.timeStamp, 'touch');
+    } else if (!f.dragged && event.type === 'pointerup') {
+      stroke('Space', f.at, event.timeStamp - f.at);
+    }
+  }
+  canvas.addEventListener('pointerup', lift);
+  canvas.addEventListener('pointercancel', lift);
+
+  // The pad under the screen: each key down while a finger is on it.
+  Array.prototype.forEach.call(document.querySelectorAll('#pad button'), function (button) {
+    var code = button.dataset.code;
+    button.addEventListener('pointerdown', function (event) {
+      button.setPointerCapture(event.pointerId);
+      press(code, event.timeStamp, 'pad');
+    });
+    var up = function (event) {
+      release(code, event.timeStamp, 'pad');
+    };
+    button.addEventListener('pointerup', up);
+    button.addEventListener('pointercancel', up);
+    button.addEventListener('lostpointercapture', up);
+    // Pressed from the keyboard or a screen reader, with no pointer down.
+    button.addEventListener('click', function (event) {
+      if (event.detail === 0) stroke(code, event.timeStamp, 80);
+    });
+    button.addEventListener('contextmenu', function (event) {
+      event.preventDefault();
+    });
+  });
+  // The pad and its hint where there is a finger to press it; a finger
+  // needs no focus.
+  var TOUCH_HINT = 'Drag: the text · tap: on from the title · PgUp PgDn Home End · next: ' +
+                   'the next screen ';
+  var touched = false;
+  function touchable() {
+    if (touched) return;
+    touched = true;
+    document.body.classList.add('touch');
+    layout();
+    showHint();
+  }
+  window.addEventListener('pointerdown', function (event) {
+    if (event.pointerType === 'touch') touchable();
+  }, true);
+
+  // A notch of the wheel, or a trackpad's deltas adding up to one, is three
+  // rows of Down or Up, as text viewers scroll: the document moves as the
+  // key goes down and at the start of each frame it is still down in, so
+  // the key is down for two frames.
+  var NOTCH_PX = 50;
+  var wheeled = 0;
+  window.addEventListener('wheel', function (event) {
+    // Ctrl and the wheel zoom, the browser's.
+    if (event.ctrlKey || event.altKey || event.metaKey) return;
+    event.preventDefault();
+    var dy = event.deltaMode === 0 ? event.deltaY : Math.sign(event.deltaY) * NOTCH_PX *
+        (event.deltaMode === 1 ? Math.abs(event.deltaY) / 3 : 1);
+    if (Math.sign(dy) !== Math.sign(wheeled)) wheeled = 0;
+    wheeled += dy;
+    if (Math.abs(wheeled) < NOTCH_PX) return;
+    wheeled = 0;
+    stroke(dy > 0 ? 'ArrowDown' : 'ArrowUp', event.timeStamp, 2 * FRAME_MS);
+  }, {passive: false});
+
+  // --- the issue in words, for a reader who does not see the screen --------
+  // The page holds a section for each screen (data-screen, the PC's number
+  // of it); the live line names the one on show as the show moves on.
+  var nowShowing = document.getElementById('now');
+  function screen(number) {
+    var section = document.querySelector('#words section[data-screen="' + number + '"]');
+    if (!section) return;
+    state.screen = section.querySelector('h2').textContent;
+    nowShowing.textContent = 'On the screen: ' + state.screen + '.';
+    document.querySelectorAll('#words section').forEach(function (s) {
+      if (s === section) {
+        s.setAttribute('aria-current', 'true');
+      } else {
+        s.removeAttribute('aria-current');
+      }
+    });
   }
 
   // --- the page -------------------------------------------------------------
@@ -108,6 +257,8 @@ var vantrel = (function () {
       hint.firstChild.textContent = state.stopped + ' ';
     } else if (state.returned) {
       hint.firstChild.textContent = 'The end of the issue. ';
+    } else if (touched) {
+      hint.firstChild.textContent = TOUCH_HINT;
     } else if (document.activeElement !== canvas) {
       hint.firstChild.textContent = 'Click or tap the screen to give it the keys. ';
     } else {
@@ -121,22 +272,35 @@ var vantrel = (function () {
   } catch (e) {
     // the choice lasts the visit
   }
+  // The picture in whole device pixels, and placed on them, so that no row
+  // of dots comes out a device pixel taller than the next. Whole multiples
+  // of the VGA's dots where they take two thirds of the width or more;
+  // otherwise (a phone) as wide or as high as the room, nearest dot. The
+  // toggle gives a 4:3 monitor's picture instead, as large as fits.
   function layout() {
     var box = area.getBoundingClientRect();
     var ratio = window.devicePixelRatio || 1;
+    var roomW = Math.floor(box.width * ratio), roomH = Math.floor(box.height * ratio);
+    var k = Math.floor(Math.min(roomW / WIDTH, roomH / HEIGHT));
+    var whole = k >= 1 && WIDTH * k * 3 >= roomW * 2;
     var w, h;
-    var k = Math.floor(Math.min(box.width * ratio / WIDTH, box.height * ratio / HEIGHT));
-    if (fit || k < 1) {
-      // As a 4:3 monitor shows it, as large as the window allows.
-      w = Math.min(box.width, box.height * 4 / 3);
-      h = w * 3 / 4;
+    if (fit) {
+      w = Math.min(roomW, Math.floor(roomH * 4 / 3));
+      h = Math.round(w * 3 / 4);
+    } else if (whole) {
+      w = WIDTH * k;
+      h = HEIGHT * k;
     } else {
-      w = WIDTH * k / ratio;
-      h = HEIGHT * k / ratio;
+      w = Math.min(roomW, Math.floor(roomH * WIDTH / HEIGHT));
+      h = Math.round(w * HEIGHT / WIDTH);
     }
-    canvas.style.width = w + 'px';
-    canvas.style.height = h + 'px';
-    canvas.classList.toggle('dots', !fit && k >= 1);
+    canvas.style.width = w / ratio + 'px';
+    canvas.style.height = h / ratio + 'px';
+    canvas.style.left = Math.floor((roomW - w) / 2) / ratio + 'px';
+    canvas.style.top = Math.floor((roomH - h) / 2) / ratio + 'px';
+    // Smoothed only as a large 4:3 picture, where nearest dots would make
+    // rows of uneven height stand out.
+    canvas.classList.toggle('dots', !fit || !whole);
     fitButton.setAttribute('aria-pressed', fit ? 'true' : 'false');
   }
   fitButton.addEventListener('click', function () {
@@ -160,7 +324,15 @@ var vantrel = (function () {
   document.addEventListener('mousedown', function (event) {
     event.preventDefault();
   });
+  // Read again offline: the service worker keeps the page's files. A page
+  // from a folder, or from a host that is not a secure context, has none.
+  if ('serviceWorker' in navigator && window.isSecureContext && location.protocol !== 'file:') {
+    navigator.serviceWorker.register('service-worker.js').catch(function () {
+      // the page works as before, online
+    });
+  }
   window.addEventListener('resize', layout);
+  if (navigator.maxTouchPoints > 0 || matchMedia('(any-pointer: coarse)').matches) touchable();
   layout();
   canvas.focus();
   showHint();
@@ -205,6 +377,7 @@ var vantrel = (function () {
     sleep: sleep,
     nextKey: nextKey,
     picture: picture,
+    screen: screen,
     returned: returned,
     stopped: stopped,
     failed: failed,

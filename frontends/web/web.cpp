@@ -11,6 +11,7 @@
 #include "frontends/raster/raster.h"
 #include "frontends/web/keymap.h"
 #include "frontends/web/picture.h"
+#include "frontends/web/screens.h"
 #include "pc/machine.h"
 #include "show/show.h"
 
@@ -22,6 +23,8 @@ void web_sleep(double ms);
 int web_next_key(char* code, int size, double* time_ms);
 // A new picture to show at the next refresh: 720x400 RGBA dots.
 void web_picture(const uint8_t* rgba, double frame);
+// Another of the screens is on show (a web::Screen).
+void web_screen(int screen);
 // The program has returned; or it has stopped, for the reason given.
 void web_returned();
 void web_stopped(const char* why);
@@ -49,6 +52,7 @@ class WebFrontend : public pc::Frontend {
     behind_ = m.machine_time(Machine::host_ns()) >= pc::frame_start_ns(frame.number + 2);
     if (behind_) return;
     if (drawn_ && web::same_picture(frame, last_)) return;
+    tell_screen(frame);
     last_ = frame;
     drawn_ = true;
     raster::rasterise(frame, dots.data());
@@ -93,13 +97,18 @@ class WebFrontend : public pc::Frontend {
       Machine& m = Machine::get();
       Down& d = down_[key.extended][key.code & 0x7F];
       if (kind == 1) {
-        d = {m.input_time(), time_ms};
+        // Strokes read together (a tap and the next, the wheel's notches)
+        // follow one another, a frame apart: the program, which looks at
+        // the keys once a frame while one is down, sees it up in between.
+        d.at = std::max(m.input_time(), d.up + pc::frame_start_ns(1));
+        d.time_ms = time_ms;
         m.keyboard().press(key, d.at);
       } else {
         // A tap whose press and release are read together keeps the length
         // the events' own times give it, so the program still sees it down.
         const auto held = static_cast<int64_t>((time_ms - d.time_ms) * 1e6);
-        m.keyboard().release(key, std::max(m.input_time(), d.at + std::max<int64_t>(held, 0)));
+        d.up = std::max(m.input_time(), d.at + std::max<int64_t>(held, 0));
+        m.keyboard().release(key, d.up);
       }
     }
   }
@@ -108,15 +117,26 @@ class WebFrontend : public pc::Frontend {
   void stop_taking_keys() { keys_taken_ = false; }
 
  private:
+  // The page names the screen on show in words, as it changes.
+  void tell_screen(const pc::Frame& frame) {
+    if (drawn_ && frame.text == last_.text) return;
+    const web::Screen now = web::screen_shown(frame, screen_);
+    if (now == screen_) return;
+    screen_ = now;
+    web_screen(static_cast<int>(now));
+  }
+
   struct Down {
     int64_t at = 0;      // machine time of the press
     double time_ms = 0;  // the press event's own time
+    int64_t up = 0;      // machine time of the last release
   };
   Down down_[2][128] = {};
   pc::Frame last_;
   bool drawn_ = false;
   bool behind_ = false;  // the last frame was passed over
   bool keys_taken_ = true;
+  web::Screen screen_ = web::Screen::none;
 };
 
 // What DOS does once the program has returned: the screen stays as it was

@@ -3,7 +3,7 @@
 
 #include <SDL2/SDL_scancode.h>
 
-#include "pc/keyboard_device.h"
+#include "pc/keyboard.h"
 
 namespace window {
 

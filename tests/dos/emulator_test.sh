@@ -4,8 +4,22 @@
 # mounted drive; xdotool types the next key (down, then up) into the emulator's
 # window; at the end rest_compare checks VTCHECK.DAT against the stand-in.
 # Every wait is bounded; DOSBox and Xvfb are ended on every way out.
-# Usage: [SHOTS=DIR] emulator_test.sh VANTREL3.COM VTCHECK.COM rest_compare
+# With --no-key the show starts from the start-up lines before any key is
+# typed, as DOSBox users start it: the keyboard port then holds 00h, and the
+# title must still wait for the first key.
+# With --floppy IMG the show runs as A:\VANTREL3.COM from a copy of that
+# floppy image, mounted as DOSBox mounts one (imgmount).
+# Usage: [SHOTS=DIR] emulator_test.sh [--no-key] [--floppy IMG] VANTREL3.COM VTCHECK.COM rest_compare
 set -euo pipefail
+start_key=Return checker_tail='' compare_options=() floppy=''
+while [ $# -gt 3 ]; do
+  case $1 in
+    --no-key) start_key='' checker_tail="$checker_tail /N" compare_options=(--port-at-start 00) ;;
+    --floppy) floppy=$2; shift ;;
+    *) echo "emulator_test.sh: unknown option $1"; exit 2 ;;
+  esac
+  shift
+done
 program=$1 checker=$2 compare=$3
 
 work=$(mktemp -d)
@@ -46,6 +60,12 @@ wait_for() {
 mkdir "$work/c"
 cp "$program" "$work/c/VANTREL3.COM"
 cp "$checker" "$work/c/VTCHECK.COM"
+mount_floppy=''
+if [ -n "$floppy" ]; then
+  cp "$floppy" "$work/a.img"
+  mount_floppy="imgmount a \"$work/a.img\" -t floppy"
+  checker_tail="$checker_tail A:\\VANTREL3.COM"
+fi
 cat >"$work/dosbox.conf" <<CONF
 [sdl]
 usescancodes=false
@@ -60,8 +80,9 @@ nosound=true
 pcspeaker=false
 [autoexec]
 mount c "$work/c"
+$mount_floppy
 c:
-VTCHECK.COM
+VTCHECK.COM$checker_tail
 exit
 CONF
 
@@ -108,7 +129,8 @@ type_key() {
   timeout 10 xdotool keydown "$1" sleep 0.05 keyup "$1" || fail "xdotool could not type $1"
 }
 
-type_key Return  # the key that starts the show, as typing its name would
+# The key that starts the show, as typing its name would.
+[ -z "$start_key" ] || type_key "$start_key"
 n=0
 for key in $("$compare" --keys); do
   n=$((n + 1))
@@ -119,4 +141,4 @@ for key in $("$compare" --keys); do
 done
 wait_for 40 test -e "$work/c/VTCHECK.DAT" || fail "no VTCHECK.DAT after the show"
 wait_for 20 eval '! kill -0 $dosbox 2>/dev/null' || fail "DOSBox did not quit"
-"$compare" "$work/c/VTCHECK.DAT"
+"$compare" "${compare_options[@]}" "$work/c/VTCHECK.DAT"

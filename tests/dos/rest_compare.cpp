@@ -5,6 +5,7 @@
 // drives the emulator types at the rests, one after the other.
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -83,8 +84,67 @@ std::string rgb(pc::Rgb c) {
   return s;
 }
 
+// A screendump of the emulator (binary PPM, 8 bits a channel).
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+
+// The DAC's 6 bits as QEMU's VGA widens them to 8.
+uint8_t widened(uint8_t v) {
+  v &= 0x3F;
+  const uint8_t low = v & 1;
+  return static_cast<uint8_t>(v << 2 | low << 1 | low);
+}
+
+// Every pixel of a cell is in its foreground or its background colour as the
+// stand-in has them; a blank cell without the cursor is all background.
+void compare_picture(const std::string& where, const pc::Frame& standin, const Picture& picture) {
+  if (picture.width % pc::SCREEN_COLUMNS != 0 || picture.height % pc::SCREEN_ROWS != 0 ||
+      picture.width == 0) {
+    report(where, "a screendump of " + std::to_string(picture.width) + "x" +
+                      std::to_string(picture.height) + " is no 80x25 text screen");
+    return;
+  }
+  const int cell_width = picture.width / pc::SCREEN_COLUMNS;
+  const int cell_height = picture.height / pc::SCREEN_ROWS;
+  const auto widen = [](pc::Rgb c) {
+    return std::array<uint8_t, 3>{widened(c.r), widened(c.g), widened(c.b)};
+  };
+  int cells = 0;
+  for (int row = 0; row < pc::SCREEN_ROWS; ++row) {
+    for (int column = 0; column < pc::SCREEN_COLUMNS; ++column) {
+      const int i = (row * pc::SCREEN_COLUMNS + column) * 2;
+      const uint8_t ch = standin.text[i], attr = standin.text[i + 1];
+      const auto fg = widen(standin.colors[attr & 15]);
+      const auto bg = widen(standin.colors[standin.blink_enabled ? attr >> 4 & 7 : attr >> 4]);
+      const bool cursor =
+          standin.cursor_enabled && standin.cursor_row == row && standin.cursor_column == column;
+      const bool blank = (ch == 0x00 || ch == 0x20 || ch == 0xFF) && !cursor;
+      std::array<uint8_t, 3> wrong{};
+      bool bad = false;
+      for (int y = row * cell_height; y < (row + 1) * cell_height && !bad; ++y) {
+        for (int x = column * cell_width; x < (column + 1) * cell_width && !bad; ++x) {
+          const size_t at = (static_cast<size_t>(y) * picture.width + x) * 3;
+          const std::array<uint8_t, 3> p{picture.rgb[at], picture.rgb[at + 1], picture.rgb[at + 2]};
+          bad = !(p == bg || (!blank && p == fg));
+          if (bad) wrong = p;
+        }
+      }
+      if (bad && ++cells <= 3) {
+        report(where, "row " + std::to_string(row + 1) + " column " + std::to_string(column + 1) +
+                          " shows " + std::to_string(wrong[0]) + "," + std::to_string(wrong[1]) +
+                          "," + std::to_string(wrong[2]) + ", not the stand-in's colours of " +
+                          cell(ch, attr));
+      }
+    }
+  }
+  if (cells > 3) report(where, std::to_string(cells) + " cells in other colours in all");
+}
+
+// picture: the emulator's screen, where its DAC was not read.
 void compare_screens(const std::string& where, const vtcheck::Dump& d, const vtcheck::State& dos,
-                     const pc::Frame& standin) {
+                     const pc::Frame& standin, const Picture* picture = nullptr) {
   int shown = 0, cells = 0;
   for (int i = 0; i < vtcheck::TEXT_BYTES; i += 2) {
     if (dos.text[i] == standin.text[i] && dos.text[i + 1] == standin.text[i + 1]) continue;
@@ -97,8 +157,9 @@ void compare_screens(const std::string& where, const vtcheck::Dump& d, const vtc
     }
   }
   if (cells > 5) report(where, std::to_string(cells) + " cells differ in all");
+  if (picture != nullptr) compare_picture(where, standin, *picture);
   const auto colors = dos_colors(d, dos);
-  for (int c = 0; c < 16; ++c) {
+  for (int c = 0; c < 16 && picture == nullptr; ++c) {
     if (!(colors[c] == standin.colors[c])) {
       report(where, "colour " + std::to_string(c) + ": DOS " + rgb(colors[c]) + ", stand-in " +
                         rgb(standin.colors[c]));
@@ -109,10 +170,11 @@ void compare_screens(const std::string& where, const vtcheck::Dump& d, const vtc
     report(where, std::string("the cursor is ") + (dos_visible ? "shown" : "hidden") + " on DOS, " +
                       (standin.cursor_enabled ? "shown" : "hidden") + " on the stand-in");
   } else if (dos_visible) {
-    const unsigned standin_shape = standin.cursor_start << 8 | standin.cursor_end;
-    if ((dos.cursor_shape & 0x1F1F) != standin_shape) {
-      report(where, "cursor shape: DOS " + hex(dos.cursor_shape, 4) + ", stand-in " +
-                        hex(standin_shape, 4));
+    // The lines the CRTC holds, where the BIOS put the shape asked for.
+    const unsigned standin_lines = standin.cursor_start << 8 | standin.cursor_end;
+    if (dos.crtc_cursor != 0xFFFF && (dos.crtc_cursor & 0x1F1F) != standin_lines) {
+      report(where, "cursor lines in the CRTC: DOS " + hex(dos.crtc_cursor, 4) + ", stand-in " +
+                        hex(standin_lines, 4));
     }
     const unsigned standin_position = standin.cursor_row << 8 | standin.cursor_column;
     if (dos.cursor_position != standin_position) {
@@ -120,6 +182,72 @@ void compare_screens(const std::string& where, const vtcheck::Dump& d, const vtc
                         ", stand-in " + hex(standin_position, 4));
     }
   }
+}
+
+std::vector<uint8_t> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
+}
+
+bool read_picture(const std::string& path, Picture& picture) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int depth = 0;
+  in >> magic >> picture.width >> picture.height >> depth;
+  in.get();
+  if (!in || magic != "P6" || depth != 255 || picture.width <= 0 || picture.height <= 0 ||
+      picture.width > 2048 || picture.height > 2048) {
+    return false;
+  }
+  picture.rgb.resize(static_cast<size_t>(picture.width) * picture.height * 3);
+  in.read(reinterpret_cast<char*>(picture.rgb.data()),
+          static_cast<std::streamsize>(picture.rgb.size()));
+  return static_cast<size_t>(in.gcount()) == picture.rgb.size();
+}
+
+// The state as text memory and the first 500h bytes of memory (the vectors
+// and the BIOS data area) show it; the DAC and the CRTC are not read.
+bool read_state(const std::string& name, vtcheck::State& s) {
+  const std::vector<uint8_t> text = read_file(name + ".text");
+  const std::vector<uint8_t> low = read_file(name + ".low");
+  if (text.size() != vtcheck::TEXT_BYTES || low.size() != 0x500) return false;
+  s = vtcheck::State{};
+  std::memcpy(s.text, text.data(), vtcheck::TEXT_BYTES);
+  const auto word = [&](int at) { return static_cast<uint16_t>(low[at] | low[at + 1] << 8); };
+  s.cursor_position = word(0x450);
+  s.cursor_shape = word(0x460);
+  s.crtc_cursor = 0xFFFF;
+  s.buffer_head = word(0x41A);
+  s.buffer_tail = word(0x41C);
+  s.vector9_offset = word(9 * 4);
+  s.vector9_segment = word(9 * 4 + 2);
+  s.ticks = word(0x46C) | uint32_t{word(0x46E)} << 16;
+  s.status1 = low[0x417];
+  s.status2 = low[0x418];
+  for (int i = 0; i < vtcheck::KEY_BUFFER_WORDS; ++i) {
+    s.key_buffer[i] = word(0x400 + vtcheck::KEY_BUFFER + i * 2);
+  }
+  return true;
+}
+
+// What qemu_test.py saved: before, rest1 ... and after, and the floppy's record.
+bool read_qemu(const std::string& dir, vtcheck::Dump& d, std::vector<Picture>& pictures) {
+  d = vtcheck::Dump{};
+  std::memcpy(d.magic, vtcheck::MAGIC, sizeof d.magic);
+  const std::vector<uint8_t> record = read_file(dir + "/record");
+  if (record.size() < 4 || !read_state(dir + "/before", d.before)) return false;
+  d.port60_at_start = record[2];
+  d.exit_code = 0;  // it returned through INT 20h
+  pictures.clear();
+  for (int n = 1; n <= vtcheck::MAX_RESTS; ++n) {
+    const std::string name = dir + "/rest" + std::to_string(n);
+    if (!read_state(name, d.rest[n - 1])) break;
+    pictures.emplace_back();
+    if (!read_picture(name + ".ppm", pictures.back())) return false;
+    d.rests = static_cast<uint16_t>(n);
+  }
+  pictures.emplace_back();
+  return read_state(dir + "/after", d.after) && read_picture(dir + "/after.ppm", pictures.back());
 }
 
 bool same_picture(const pc::Frame& a, const pc::Frame& b) {
@@ -140,25 +268,46 @@ int main(int argc, char** argv) {
     for (const Step& s : STEPS) std::printf("%s\n", s.xdotool_keys);
     return 0;
   }
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: rest_compare VTCHECK.DAT | --keys\n");
+  int expected_port = -1;  // --port-at-start HH: the keyboard port the show found
+  if (argc == 4 && std::strcmp(argv[1], "--port-at-start") == 0) {
+    expected_port = static_cast<int>(std::strtoul(argv[2], nullptr, 16));
+    argv += 2;
+    argc -= 2;
+  }
+  // --qemu DIR: what qemu_test.py saved, the colours as screendumps.
+  const bool qemu = argc == 3 && std::strcmp(argv[1], "--qemu") == 0;
+  if (argc != 2 && !qemu) {
+    std::fprintf(stderr,
+                 "usage: rest_compare [--port-at-start HH] VTCHECK.DAT | --qemu DIR | --keys\n");
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
   vtcheck::Dump d;
-  if (bytes.size() != sizeof d) {
-    std::printf("%s: %zu bytes, not a record of %zu\n", argv[1], bytes.size(), sizeof d);
-    return 1;
+  std::vector<Picture> pictures;  // with --qemu: at each rest, then after the return
+  if (qemu) {
+    if (!read_qemu(argv[2], d, pictures)) {
+      std::printf("%s: not what qemu_test.py saves\n", argv[2]);
+      return 1;
+    }
+  } else {
+    const std::vector<uint8_t> bytes = read_file(argv[1]);
+    if (bytes.size() != sizeof d) {
+      std::printf("%s: %zu bytes, not a record of %zu\n", argv[1], bytes.size(), sizeof d);
+      return 1;
+    }
+    std::memcpy(&d, bytes.data(), sizeof d);
+    if (std::memcmp(d.magic, vtcheck::MAGIC, sizeof d.magic) != 0) {
+      std::printf("%s: not a VTCHECK record\n", argv[1]);
+      return 1;
+    }
   }
-  std::memcpy(&d, bytes.data(), sizeof d);
-  if (std::memcmp(d.magic, vtcheck::MAGIC, sizeof d.magic) != 0) {
-    std::printf("%s: not a VTCHECK record\n", argv[1]);
-    return 1;
+
+  if (expected_port >= 0 && d.port60_at_start != expected_port) {
+    report("start", "the keyboard port showed " + hex(d.port60_at_start, 2) + ", not " +
+                        hex(static_cast<unsigned>(expected_port), 2));
   }
 
   // What the emulator's PC takes as given, and the show as well.
-  for (int c = 0; c < 16; ++c) {
+  for (int c = 0; c < 16 && !qemu; ++c) {
     if (d.palette_registers[c] != BIOS_DAC_INDEX[c]) {
       report("palette registers", "colour " + std::to_string(c) + " goes to DAC register " +
                                       hex(d.palette_registers[c], 2) + ", not " +
@@ -206,9 +355,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     compare_screens(std::string("rest ") + std::to_string(k + 1) + ", " + STEPS[k].rest, d,
-                    d.rest[k], *rest);
+                    d.rest[k], *rest, qemu ? &pictures[static_cast<size_t>(k)] : nullptr);
   }
-  compare_screens("after the return", d, d.after, run.final);
+  compare_screens("after the return", d, d.after, run.final, qemu ? &pictures.back() : nullptr);
 
   // The title's clearing took the attribute under the cursor at start
   // (VTCHECK.COM's 9Eh), blink bit cleared.
@@ -228,12 +377,16 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  if (d.after.cursor_position != 0x1300 || d.after.cursor_shape != 0x0607) {
+  const uint8_t* standin_memory = pc::Machine::get().memory();
+  const unsigned standin_shape = standin_memory[0x461] << 8 | standin_memory[0x460];
+  if (d.after.cursor_position != 0x1300 || d.after.cursor_shape != 0x0607 ||
+      standin_shape != 0x0607) {
     report("after the return", "cursor at " + hex(d.after.cursor_position, 4) + " with shape " +
-                                   hex(d.after.cursor_shape, 4) +
-                                   ", not column 1 of row 20 with 0607h");
+                                   hex(d.after.cursor_shape, 4) + " on DOS, shape " +
+                                   hex(standin_shape, 4) +
+                                   " on the stand-in, not column 1 of row 20 with 0607h");
   }
-  if (dos_colors(d, d.after) != dos_colors(d, d.before)) {
+  if (!qemu && dos_colors(d, d.after) != dos_colors(d, d.before)) {
     report("after the return", "the 16 colours are not those found at start");
   }
   if (d.after.vector9_offset != d.before.vector9_offset ||
@@ -251,6 +404,8 @@ int main(int argc, char** argv) {
   // What the BIOS handler that the hook passes every key on to stored, in
   // the order typed; the hook emptied the buffer by its pointers only.
   const int stored = (d.after.buffer_tail - d.before.buffer_tail + 32) % 32 / 2;
+  int without_prefix = 0, grey_keys = 0;
+  for (const Step& s : STEPS) grey_keys += (s.stored & 0xFF) == 0xE0;
   if (stored != STEP_COUNT) {
     report("after the return", "the BIOS stored " + std::to_string(stored) + " keystrokes, not " +
                                    std::to_string(STEP_COUNT));
@@ -265,7 +420,13 @@ int main(int argc, char** argv) {
       const int at = vtcheck::KEY_BUFFER + slot(standin_tail) * 2;
       const uint16_t standin_word =
           static_cast<uint16_t>(standin_bda[at] | standin_bda[at + 1] << 8);
-      if (dos_word != STEPS[k].stored || standin_word != STEPS[k].stored) {
+      // QEMU's port 60h gives each byte once: where the show's poll took a
+      // grey key's E0h, SeaBIOS saw the bare make code and stored the key
+      // of the keypad, with no Num Lock its scan code and 00h.
+      const bool grey = (STEPS[k].stored & 0xFF) == 0xE0;
+      if (qemu && grey && dos_word == (STEPS[k].stored & 0xFF00)) {
+        ++without_prefix;
+      } else if (dos_word != STEPS[k].stored || standin_word != STEPS[k].stored) {
         report("after the return", std::string("the BIOS stored ") + hex(dos_word, 4) +
                                        " on DOS and " + hex(standin_word, 4) +
                                        " on the stand-in for " + STEPS[k].xdotool_keys + ", not " +
@@ -290,8 +451,17 @@ int main(int argc, char** argv) {
     report("after the return", "DOS reports termination type " + hex(d.exit_code >> 8, 2));
   }
 
+  if (qemu) {
+    std::printf(
+        "the BIOS stored %d of the %d grey keys as the keypad's (E0h taken by the show's "
+        "poll)\n",
+        without_prefix, grey_keys);
+  }
   if (differences == 0) {
-    std::printf("%d rests and the return: the DOS emulator and the stand-in agree\n", STEP_COUNT);
+    std::printf(
+        "%d rests and the return, started with %02Xh in the keyboard port: the DOS "
+        "emulator and the stand-in agree\n",
+        STEP_COUNT, d.port60_at_start);
     return 0;
   }
   return 1;

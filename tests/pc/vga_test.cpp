@@ -86,4 +86,67 @@ TEST(AttributeController, ColoursResolveThroughItsPaletteRegisters) {
   });
 }
 
+// Bit 3 of the mode control register (index 10h) chooses blinking over
+// bright backgrounds; its other bits (bit 2, line graphics, among them) do not.
+TEST(AttributeController, BlinkIsBitThreeOfTheModeControlRegister) {
+  const struct {
+    uint8_t mode_control;
+    bool blink;
+  } cases[] = {{0x0C, true},  {0x08, true},  {0x04, false},
+               {0x00, false}, {0xF7, false}, {0xFF, true}};
+  for (const auto& c : cases) {
+    test_run::run([&] {
+      (void)in_byte(0x3DA);
+      out_byte(0x3C0, 0x30);  // index 10h, the screen left on (bit 5)
+      out_byte(0x3C0, c.mode_control);
+      EXPECT_EQ(Machine::get().vga().blink_enabled(), c.blink) << std::hex << int{c.mode_control};
+    });
+  }
+}
+
 }  // namespace
+
+// INT 10h 01h: the data area keeps the shape asked for; the CRTC gets it in
+// lines of the 16-line font, as a VGA BIOS's cursor emulation puts it.
+struct ShapeCase {
+  uint16_t asked;
+  uint16_t crtc;  // 0Ah in the high byte
+};
+
+TEST(VideoBios, CursorShapeGoesToTheCrtcInLinesOfTheSixteenLineFont) {
+  const ShapeCase cases[] = {
+      {0x0607, 0x0D0E},                    // the normal underline: lines 13-14
+      {0x0707, 0x0E0E},                    // a one-line underline keeps its height
+      {0x0507, 0x0C0E},                    // three lines
+      {0x0407, 0x080F},                    // the lower half: from line 8 to the bottom
+      {0x0007, 0x000F},                    // the CGA's full block fills the cell
+      {0x0001, 0x0001},                    // top lines only: no CGA shape to scale
+      {0x0D0E, 0x0D0E},                    // already in the 16-line cell
+      {0x000F, 0x000F}, {0x0706, 0x0706},  // start after end: nothing shown, as it stands
+      {0x2000, 0x2000},                    // hidden (bit 5), as it stands
+      {0x2607, 0x2607},
+  };
+  for (const ShapeCase& c : cases) {
+    test_run::run([&] {
+      Registers r{};
+      r.ax = 0x0100;
+      r.cx = c.asked;
+      software_interrupt(0x10, r);
+      const pc::Vga& vga = Machine::get().vga();
+      EXPECT_EQ(vga.crtc(0x0A) << 8 | vga.crtc(0x0B), c.crtc) << std::hex << c.asked;
+      EXPECT_EQ(peek_word(BIOS_DATA_SEGMENT, 0x60), c.asked) << std::hex << c.asked;
+      r = Registers{};
+      r.ax = 0x0300;
+      software_interrupt(0x10, r);
+      EXPECT_EQ(r.cx, c.asked) << std::hex << c.asked;
+    });
+  }
+}
+
+TEST(VideoBios, PowersOnWithTheNormalCursorOnLinesThirteenAndFourteen) {
+  test_run::run([] {
+    const pc::Vga& vga = Machine::get().vga();
+    EXPECT_EQ(vga.crtc(0x0A) << 8 | vga.crtc(0x0B), 0x0D0E);
+    EXPECT_EQ(peek_word(BIOS_DATA_SEGMENT, 0x60), 0x0607);
+  });
+}

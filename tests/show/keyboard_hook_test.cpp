@@ -188,7 +188,9 @@ INSTANTIATE_TEST_SUITE_P(
                     WaitCase{"tapped_before_does_not_count", "at 2 tap A  at 20 press B", 20},
                     WaitCase{"shift_counts", "at 2 tap A  at 15 press LShift", 15},
                     WaitCase{"lock_keys_count", "at 2 tap A  at 16 tap CapsLock", 16},
-                    WaitCase{"prefix_alone_does_not", "at 12 byte E0  at 18 byte 1C", 18}),
+                    WaitCase{"prefix_alone_does_not", "at 12 byte E0  at 18 byte 1C", 18},
+                    WaitCase{"error_byte_does_not", "at 12 byte 00  at 18 byte 1C", 18},
+                    WaitCase{"lowest_make_code_does", "at 12 byte 00  at 18 byte 01", 18}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -96,8 +96,9 @@ TEST(Sequence, EndsWithTheFarewellLineAndTheMachineAsFound) {
   for (int col = 1; col <= 45; ++col) EXPECT_EQ(pc::cell_attr(f, col, 19), 0x07) << col;
   for (int row : {17, 18, 20, 21, 25}) EXPECT_EQ(pc::row_text(f, row), std::string(80, ' '));
   EXPECT_TRUE(f.cursor_enabled);
-  EXPECT_EQ(f.cursor_start, 6);
-  EXPECT_EQ(f.cursor_end, 7);
+  EXPECT_EQ(f.cursor_start, 13);  // 0607h, as the CRTC holds it
+  EXPECT_EQ(f.cursor_end, 14);
+  EXPECT_EQ(pc::Machine::get().memory()[0x461] << 8 | pc::Machine::get().memory()[0x460], 0x0607);
   EXPECT_EQ(f.cursor_column, 0);
   EXPECT_EQ(f.cursor_row, 19);
   const pc::Rgb found[16] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <map>
 #include <string>
 #include <vector>
@@ -54,14 +55,17 @@ TEST(PositionBar, LengthsForTheThreeDocuments) {
       {134, 109, 20}, {134, 129, 24}, {134, 133, 24}, {134, 134, 24},
   };
   for (const BarCase& c : cases) {
-    const float scale = compute_bar_scale(static_cast<int16_t>(c.rows));
+    const uint32_t scale = compute_bar_scale(static_cast<int16_t>(c.rows));
     EXPECT_EQ(bar_length(scale, static_cast<int16_t>(c.position)), c.bright)
         << c.rows << " rows at " << c.position;
   }
-  EXPECT_FLOAT_EQ(compute_bar_scale(134), 5.36000013f);
-  EXPECT_GT(static_cast<double>(compute_bar_scale(134)), 5.36);
-  EXPECT_LT(static_cast<double>(compute_bar_scale(89)), 3.56);
-  EXPECT_LT(static_cast<double>(compute_bar_scale(53)), 2.12);
+  const auto scale = [](int rows) {
+    return static_cast<double>(std::bit_cast<float>(compute_bar_scale(static_cast<int16_t>(rows))));
+  };
+  EXPECT_FLOAT_EQ(static_cast<float>(scale(134)), 5.36000013f);
+  EXPECT_GT(scale(134), 5.36);
+  EXPECT_LT(scale(89), 3.56);
+  EXPECT_LT(scale(53), 2.12);
 }
 
 TEST(PositionBar, DrawsBrightCellsFirstAndLeavesTheAttributeDim) {

@@ -1,6 +1,6 @@
-// The page in the system's Chromium, headless, against the headless
-// program's pictures of the same keys. One case a run:
-//   node browser_test.js CASE PAGE_FOLDER PROGRAM
+// The page in the system's Chromium or Firefox ESR, headless, against the
+// headless program's pictures of the same keys. One case a run:
+//   node browser_test.js CASE PAGE_FOLDER PROGRAM [chromium|firefox]
 'use strict';
 const path = require('path');
 const url = require('url');
@@ -11,7 +11,15 @@ const d = require('./page_driver');
 // document 3, at its end; the end picture.
 const SCRIPT = 'at 60 tap Space at 250 tap PgDn at 320 tap Esc at 450 tap Esc ' +
                'at 700 tap End at 780 tap Esc';
-const FRAME = {title: 55, document1PgDn: 300, document3End: 760};
+const FRAME = {title: 55, document1: 245, document1PgDn: 300, document2: 440, document3End: 760};
+// Document 1 at its end, and on to the end of the show.
+const END_SCRIPT = 'at 60 tap Space at 250 tap End at 330 tap Esc at 450 tap Esc at 700 tap Esc';
+const FRAME_END = {document1End: 320};
+// A phone held upright, and sideways: touch, no keyboard.
+const PHONE = {viewport: {width: 390, height: 844}, deviceScaleFactor: 3, isMobile: true,
+               hasTouch: true};
+const PHONE_SIDEWAYS = {...PHONE, viewport: {width: 844, height: 390}};
+const DEVICES = {touch: PHONE};
 const FRAME_NS = 1e12 / 70086;
 
 function check(condition, message) {
@@ -55,6 +63,48 @@ function shifts(before, after, most) {
 async function keyEventPair(session, key) {
   await d.keyEvent(session, 'keyDown', key);
   await d.keyEvent(session, 'keyUp', key);
+}
+
+// How many rows the key strokes of `keys` (the page's events, down and up
+// in turn) move a document: as many as the frames each was down for, give
+// or take the frame it went down in. The PC holds a key from when the page
+// took the press for as long as the events' own times say, or until the
+// page took the release if that came later.
+function rowsFor(keys) {
+  let low = 0;
+  let high = 0;
+  for (let i = 0; i + 1 < keys.length; i += 2) {
+    const held = Math.max(keys[i + 1].time - keys[i].time, keys[i + 1].seen - keys[i].seen);
+    low += Math.floor((held * 1e6) / FRAME_NS);
+    high += Math.ceil((held * 1e6) / FRAME_NS) + 1;
+  }
+  return {low, high};
+}
+
+// The key events the page passed on while `act` ran, and the canvas before
+// and after, once it settled.
+async function around(page, act) {
+  const before = await d.canvas(page);
+  const told = (await d.state(page)).keys.length;
+  await act();
+  await d.settle(page);
+  const after = await d.canvas(page);
+  const keys = (await d.state(page)).keys.slice(told);
+  return {before, after, keys, text: keys.map((k) => `${k.down ? 'down' : 'up'} ${k.code}`).join(', ')};
+}
+
+// Rows the text moved: up (positive) or down (negative); null for neither.
+function moved(before, after, most = 15) {
+  const up = shifts(before, after, most);
+  const down = shifts(after, before, most);
+  if (up.length === 1 && (down.length === 0 || up[0] === 0)) return up[0];
+  if (down.length === 1 && up.length === 0) return -down[0];
+  return null;
+}
+
+async function centre(page, selector) {
+  const box = await page.locator(selector).boundingBox();
+  return [box.x + box.width / 2, box.y + box.height / 2];
 }
 
 async function onward(page, session, key) {
@@ -126,7 +176,7 @@ const cases = {
   // down for, give or take the frame it went down in. The PC holds the key
   // from when the page took the press for as long as the events' own times
   // say, or until the page took the release if that came later.
-  async tap({page, session}) {
+  async tap({page, session, kind}) {
     await d.settle(page);
     await onward(page, session, 'Space');
     const tapDown = async (send) => {
@@ -148,10 +198,14 @@ const cases = {
       return {rows: moved[0], held, text: `${moved[0]} rows for ${held.toFixed(1)} ms`};
     };
     // Down and up 50 ms apart by their times, handed over at once, as a busy
-    // browser may: the PC still holds the key for 50 ms.
-    const together = await tapDown(() => d.tap(session, 'ArrowDown', 50, false));
-    check(together.held < 51 && together.rows >= 3 && together.rows <= 5,
-          `a 50 ms tap handed over at once: ${together.text}`);
+    // browser may: the PC still holds the key for 50 ms. (Only Chromium's
+    // protocol gives events times of their own.)
+    let together = null;
+    if (kind === 'chromium') {
+      together = await tapDown(() => d.tap(session, 'ArrowDown', 50, false));
+      check(together.held < 51 && together.rows >= 3 && together.rows <= 5,
+            `a 50 ms tap handed over at once: ${together.text}`);
+    }
     // Down, 50 ms, up. A busy machine may hand the page the release late,
     // and the PC then holds the key longer; such a tap is not the one this
     // is about, and another is made.
@@ -161,7 +215,7 @@ const cases = {
       results.push(t.text);
       if (t.held >= 49 && t.held <= 60) {
         check(t.rows >= 3 && t.rows <= 5, `a 50 ms tap moved ${t.rows} rows`);
-        console.log(`tap: at once ${together.text}; ${results.join(', ')}`);
+        console.log(`tap: ${together ? `at once ${together.text}; ` : ''}${results.join(', ')}`);
         return;
       }
     }
@@ -181,6 +235,7 @@ const cases = {
     await d.settle(page);
     let now = await look();
     check(now.focused, 'the canvas does not have the keys at load');
+    check(!(await page.isVisible('#pad')), 'the keys for a finger show where there is none');
     check(now.width === 720 && now.height === 400, `1:1 in 1000x700 is ${now.width}x${now.height}`);
     await page.setViewportSize({width: 1600, height: 1000});
     await d.waitFor(page, () => document.getElementById('screen').getBoundingClientRect().width > 720,
@@ -218,16 +273,220 @@ const cases = {
     check(keys.join(', ') === 'down ArrowDown, up ArrowDown', `a held key gave ${keys.join(', ')}`);
   },
 
-  // Opened from a folder, where the browser does not let it read its .wasm,
-  // the page says how to read it instead of staying black.
-  async folder({browser, folder}) {
+  // A phone: touch and no keyboard. A tap at the title starts the show,
+  // and in a document is no key it takes; a finger dragged up holds Down
+  // while it moves, down holds Up, for the rows its time gives; each key of
+  // the pad does what its key does.
+  async touch({page, session, work, program}) {
+    const picture = (script, frame, name) => d.headlessPicture(program, script, frame, path.join(work, name));
+    const firstPage = picture(SCRIPT, FRAME.document1, 'document1.png');
+    await d.settle(page);
+    const [x, y] = await centre(page, '#screen');
+    await d.touchTap(session, x, y);
+    await d.settle(page);
+    await expectScreen(page, firstPage, 'document 1 after a tap at the title');
+    let r = await around(page, () => d.touchTap(session, x, y));
+    check(r.text === 'down Space, up Space' && d.compare(r.before, r.after).differing === 0,
+          `a tap in a document gave ${r.text} and changed ${d.compare(r.before, r.after).differing} dots`);
+
+    // 8 moves of 8 CSS pixels, 16 ms apart: the finger is off by more than
+    // a tap's slop at the second, and up 16 ms after the last, so the key
+    // is down for 7 of those 16 ms. A busy machine may hand a move over so
+    // late that the page takes the finger for still and lets the key go;
+    // such a drag is not the one this is about, and another is made.
+    const dragged = async (dy, code, sign) => {
+      const tried = [];
+      for (let attempt = 0; attempt < 5; ++attempt) {
+        r = await around(page, () => d.drag(session, x, y, dy, 8, 16));
+        const rows = moved(r.before, r.after);
+        const want = rowsFor(r.keys);
+        tried.push(`${r.text}: ${rows} rows`);
+        check(r.keys.every((k) => k.code === code) && rows !== null && sign * rows >= want.low &&
+              sign * rows <= want.high,
+              `a drag by ${dy * 8} px gave ${r.text} and moved ${rows} rows, not ${want.low} to ` +
+              `${want.high}` + d.keep(r.before, 'drag-before.png') + d.keep(r.after, 'drag-after.png'));
+        if (r.keys.length === 2) {
+          const held = r.keys[1].time - r.keys[0].time;
+          check(Math.abs(held - 7 * 16) < 2, `a drag of 7 moves 16 ms apart held ${code} ${held} ms`);
+          console.log(`drag by ${dy * 8} px: ${code} for ${held.toFixed(1)} ms, ${rows} rows`);
+          return;
+        }
+      }
+      throw new Error(`no drag held its key throughout: ${tried.join('; ')}`);
+    };
+    await dragged(-8, 'ArrowDown', 1);
+    await dragged(8, 'ArrowUp', -1);
+
+    const pad = [['End', picture(END_SCRIPT, FRAME_END.document1End, 'document1-end.png'), 'document 1 at its end'],
+                 ['Home', firstPage, 'document 1 at its start'],
+                 ['PageDown', picture(SCRIPT, FRAME.document1PgDn, 'document1-pgdn.png'), 'document 1 a page on'],
+                 ['PageUp', firstPage, 'document 1 a page back'],
+                 ['Escape', picture(SCRIPT, FRAME.document2, 'document2.png'), 'document 2']];
+    for (const [code, reference, what] of pad) {
+      const button = `#pad [data-code="${code}"]`;
+      r = await around(page, async () => d.touchTap(session, ...(await centre(page, button))));
+      check(r.text === `down ${code}, up ${code}`, `the pad's ${code} gave ${r.text}`);
+      await expectScreen(page, reference, `${what}, by the pad's ${code}`);
+    }
+  },
+
+  // The wheel in a document: a notch, or a trackpad's deltas adding up to
+  // one, is Down or Up for three frames, three rows; notches that come at
+  // once follow one another.
+  async wheel({page, session}) {
+    await d.settle(page);
+    await onward(page, session, 'Space');
+    const [x, y] = await centre(page, '#screen');
+    const cases = [['a notch down', [100], 3],
+                   ['two notches at once', [100, 100], 6],
+                   ['a notch up', [-100], -3],
+                   ['48 px of a trackpad', [12, 12, 12, 12], 0],
+                   ['2 px more', [2], 3]];
+    for (const [what, deltas, rows] of cases) {
+      const r = await around(page, () => Promise.all(deltas.map((dy) => d.wheel(session, x, y, dy))));
+      const got = moved(r.before, r.after);
+      check(got === rows, `${what}: ${r.text || 'no keys'}, moved ${got} rows, not ${rows}` +
+            d.keep(r.before, 'wheel-before.png') + d.keep(r.after, 'wheel-after.png'));
+    }
+  },
+
+  // The browser's keys stay the browser's: none is the reader's "any key"
+  // at the title, none reaches the PC, and the browser acts on those that
+  // headless Chromium acts on. Each in a page of its own.
+  async shortcuts({browser, url}) {
+    const chords = [['Alt', 'ArrowLeft', 'back'], ['Ctrl', 'KeyR', 'reload'], [null, 'F5', 'reload'],
+                    ['Ctrl', 'KeyW', 'close'], ['Alt', 'KeyD', 'stay'], ['Meta', 'KeyR', 'stay'],
+                    [null, 'F11', 'stay'], [null, 'Tab', 'stay'], ['Ctrl', null, 'stay']];
+    for (const [modifier, key, then] of chords) {
+      const what = [modifier, key].filter(Boolean).join('+');
+      const {page, session, problems} = await d.openShow(browser, url);
+      await d.settle(page);
+      await page.evaluate(() => {
+        window.kept = [];
+        for (const type of ['keydown', 'keyup']) {
+          window.addEventListener(type, (e) => e.defaultPrevented && kept.push(`${type} ${e.code}`));
+        }
+      });
+      const before = (await d.state(page)).draws;
+      const modifiers = modifier ? d.MODIFIERS[modifier] : 0;
+      const held = {Alt: 'AltLeft', Ctrl: 'ControlLeft', Meta: 'MetaLeft'}[modifier];
+      const sent = [];
+      if (held) sent.push(d.keyEvent(session, 'rawKeyDown', held, {modifiers}));
+      if (key) sent.push(d.keyEvent(session, 'rawKeyDown', key, {modifiers}));
+      if (key) sent.push(d.keyEvent(session, 'keyUp', key, {modifiers}));
+      if (held) sent.push(d.keyEvent(session, 'keyUp', held));
+      // The page may be gone before the protocol answers.
+      await Promise.all(sent).catch(() => {});
+      if (then === 'close') {
+        if (!page.isClosed()) await page.waitForEvent('close', {timeout: 5000}).catch(() => {});
+        check(page.isClosed(), `${what} did not close the page`);
+        continue;
+      }
+      if (then === 'back') {
+        await page.waitForURL('about:blank', {timeout: 5000}).catch(() => {});
+        check(page.url() === 'about:blank', `${what} left the page at ${page.url()}`);
+      } else if (then === 'reload') {
+        await d.waitFor(page, () => !window.kept && window.vantrel && vantrel.state.draws > 0,
+                        `a reload by ${what}`, 10000);
+      } else {
+        await d.sleep(300);
+        const s = await d.state(page);
+        const kept = await page.evaluate(() => window.kept);
+        check(kept.length === 0, `${what}: the page kept ${kept.join(', ')} from the browser`);
+        check(s.keys.length === 0, `${what}: the PC got ${s.keys.map((k) => k.code).join(', ')}`);
+        check(s.draws === before, `${what}: the title moved on, ${s.draws - before} pictures drawn`);
+        await page.focus('#screen');
+        await d.tap(session, 'Space');
+        await d.waitFor(page, (n) => vantrel.state.draws > n + 20, `${what}, then Space: the fade`,
+                        15000, before);
+      }
+      check(problems.length === 0, `the page reported: ${problems.join('; ')}`);
+      await page.close();
+    }
+  },
+
+  // Opened from a folder. Chromium does not let the page read its .wasm
+  // there, and the page says how to read it instead of staying black;
+  // Firefox reads files beside the page, and the show starts.
+  async folder({browser, folder, kind}) {
     const page = await browser.newPage();
     await page.goto(url.pathToFileURL(path.resolve(folder, 'index.html')).href);
-    await d.waitFor(page, () => vantrel.state.stopped !== '', 'a word on the failed start', 10000);
-    const hint = await page.textContent('#hint span');
-    check(/folder/.test(hint) && /HTTP/.test(hint), `opened from a folder the page says "${hint}"`);
-    check(!(await page.isVisible('#again')), 'a "read it again" that cannot help');
+    if (kind === 'firefox') {
+      await d.waitFor(page, () => vantrel.state.draws > 0 || vantrel.state.stopped !== '',
+                      'the start of the show', 10000);
+      const s = await d.state(page);
+      check(!s.stopped, `opened from a folder the page says "${s.stopped}"`);
+    } else {
+      await d.waitFor(page, () => vantrel.state.stopped !== '', 'a word on the failed start', 10000);
+      const hint = await page.textContent('#hint span');
+      check(/folder/.test(hint) && /HTTP/.test(hint), `opened from a folder the page says "${hint}"`);
+      check(!(await page.isVisible('#again')), 'a "read it again" that cannot help');
+    }
     await page.close();
+  },
+
+  // The issue in words for a screen reader, not shown: as the show moves
+  // on, the live line names the screen on show, and the page's text holds
+  // the documents' writing.
+  async words({page, session}) {
+    const box = await page.locator('#words').boundingBox();
+    check(box && box.width <= 1 && box.height <= 1, `the words take ${JSON.stringify(box)} of the page`);
+    const named = async (name) => {
+      let text = null;
+      for (let tries = 0; tries < 50; ++tries) {
+        text = await d.accessibleText(page, session);
+        if (text.live.includes(name)) return text;
+        await d.sleep(100);
+      }
+      throw new Error(`the live text is "${text.live}", not one that names ${name}`);
+    };
+    await d.settle(page);
+    await named('The title');
+    await onward(page, session, 'Space');
+    await named('Document 1, a picture');
+    await onward(page, session, 'Escape');
+    const text = await named('Document 2, the editorial');
+    for (const words of ['Hello again, and for the last time.',
+                         'This is the third issue of vantrel, and it is also the final one. We did not plan']) {
+      check(text.all.includes(words), `the page's text has no "${words}"`);
+    }
+    await onward(page, session, 'Escape');
+    await named('Document 3, the interview');
+    // The end screen's cursor blinks on: the screen never settles.
+    await d.tap(session, 'Escape');
+    await d.waitFor(page, () => vantrel.state.returned, 'the return of the program');
+    await named('The end picture');
+  },
+
+  // Opened once, the page comes again without a network: its service worker
+  // kept its files. Offline (Chromium: the DevTools protocol's emulation;
+  // Firefox: WebDriver BiDi's; and the host gone too), a reload brings the
+  // title, dot for dot.
+  async offline({page, session, kind, server, work, program}) {
+    await d.settle(page);
+    await d.waitFor(page, () => navigator.serviceWorker.controller !== null,
+                    'the service worker taking the page');
+    const kept = await page.evaluate(async () => (await (await caches.open('vantrel3-page')).keys())
+        .map((r) => new URL(r.url).pathname).sort());
+    const files = ['/', '/index.html', '/manifest.webmanifest', '/service-worker.js', '/vantrel3.js',
+                   '/vantrel3.wasm'];
+    check(JSON.stringify(kept) === JSON.stringify(files), `the service worker kept ${kept.join(', ')}`);
+    if (kind === 'firefox') {
+      await page.context().setOffline(true);
+    } else {
+      await session.send('Network.enable');
+      await session.send('Network.emulateNetworkConditions',
+                         {offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1});
+    }
+    await server.close();
+    const asked = server.requests;
+    await page.reload({waitUntil: 'load'});
+    await d.waitFor(page, () => vantrel.state.draws > 0, 'a picture after the reload offline');
+    await d.settle(page);
+    await expectScreen(page, d.headlessPicture(program, SCRIPT, FRAME.title,
+                                               path.join(work, 'title.png')), 'the title offline');
+    check(server.requests === asked, 'the host was asked for a file offline');
+    check((await d.state(page)).draws > 0 && !(await d.state(page)).stopped, 'the show did not start');
   },
 
   // Waiting at the title costs the page next to nothing.
@@ -241,18 +500,19 @@ const cases = {
 };
 
 async function main() {
-  const [name, folder, program] = process.argv.slice(2);
-  if (!cases[name] || !folder || !program) {
-    console.error(`usage: browser_test.js {${Object.keys(cases).join('|')}} PAGE_FOLDER PROGRAM`);
+  const [name, folder, program, kind = 'chromium'] = process.argv.slice(2);
+  if (!cases[name] || !folder || !program || !d.BROWSERS.includes(kind)) {
+    console.error(`usage: browser_test.js {${Object.keys(cases).join('|')}} PAGE_FOLDER PROGRAM ` +
+                  `[${d.BROWSERS.join('|')}]`);
     process.exit(2);
   }
   const work = d.scratch();
   const server = await d.serve(folder);
   let browser = null;
   try {
-    browser = await d.launch();
-    const {page, session, problems} = await d.openShow(browser, server.url);
-    await cases[name]({page, session, browser, work, program, folder});
+    browser = await d.launch(kind);
+    const {page, session, problems} = await d.openShow(browser, server.url, DEVICES[name]);
+    await cases[name]({page, session, browser, kind, work, program, folder, server, url: server.url});
     check(problems.length === 0, `the page reported: ${problems.join('; ')}`);
     const s = await d.state(page);
     check(!s.stopped, `the PC stopped: ${s.stopped}`);

@@ -1,23 +1,28 @@
 // What the browser tests and the benchmark share: the page served from a
-// folder on 127.0.0.1, the system's Chromium started headless through
-// Playwright, keys sent as the DevTools protocol's key events, the canvas
-// read back, and the headless program's pictures of the same keys.
+// folder on 127.0.0.1, the system's Chromium or Firefox ESR started headless
+// through Playwright (Chromium over the DevTools protocol, Firefox over
+// WebDriver BiDi), keys sent to the page, the canvas read back, and the
+// headless program's pictures of the same keys.
 'use strict';
 const childProcess = require('child_process');
 const fs = require('fs');
 const http = require('http');
 const os = require('os');
 const path = require('path');
-const {chromium} = require('playwright-core');
+const {chromium, firefox} = require('playwright-core');
 const {PNG} = require('pngjs');
 
 const WIDTH = 720;
 const HEIGHT = 400;
 
-// The page's files, as any static host would give them.
+// The page's files, as any static host would give them; `requests` counts
+// what it was asked for. Closed, it answers nothing more.
 function serve(folder) {
-  const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+  const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+                 '.webmanifest': 'application/manifest+json'};
+  let requests = 0;
   const server = http.createServer((request, response) => {
+    ++requests;
     const name = path.basename(new URL(request.url, 'http://x').pathname) || 'index.html';
     const file = path.join(folder, name);
     fs.readFile(file, (error, data) => {
@@ -34,15 +39,26 @@ function serve(folder) {
   return new Promise((resolve, reject) => {
     server.once('error', reject);
     server.listen(0, '127.0.0.1', () => {
+      let closed = null;
       resolve({url: `http://127.0.0.1:${server.address().port}/`,
-               close: () => new Promise((done) => server.close(done))});
+               get requests() {
+                 return requests;
+               },
+               close: () => {
+                 closed = closed || new Promise((done) => {
+                   server.close(() => done());
+                   server.closeAllConnections();
+                 });
+                 return closed;
+               }});
     });
   });
 }
 
-function chromiumPath() {
+// The first program of that name on PATH.
+function onPath(program, pkg) {
   for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    const candidate = path.join(dir || '.', 'chromium');
+    const candidate = path.join(dir || '.', program);
     try {
       fs.accessSync(candidate, fs.constants.X_OK);
       return candidate;
@@ -50,15 +66,28 @@ function chromiumPath() {
       // not here
     }
   }
-  throw new Error('no chromium on PATH (the Debian package chromium)');
+  throw new Error(`no ${program} on PATH (the Debian package ${pkg})`);
 }
 
-// A fresh profile each time; Playwright adds --no-sandbox itself when the
-// sandbox is off, which it has to be for root.
-async function launch() {
+const BROWSERS = ['chromium', 'firefox'];
+
+// A fresh profile each time, headless. Chromium: Playwright adds
+// --no-sandbox itself when the sandbox is off, which it has to be for root.
+// Firefox: the system's ESR, driven over WebDriver BiDi (Playwright's
+// "moz-" channels), which needs no browser build of Playwright's own.
+async function launch(kind = 'chromium') {
+  if (kind === 'firefox') {
+    return firefox.launch({
+      channel: 'moz-firefox',
+      executablePath: onPath('firefox-esr', 'firefox-esr'),
+      headless: true,
+      timeout: 30000,
+    });
+  }
+  if (kind !== 'chromium') throw new Error(`no browser "${kind}": one of ${BROWSERS.join(', ')}`);
   const root = typeof process.getuid === 'function' && process.getuid() === 0;
   return chromium.launch({
-    executablePath: chromiumPath(),
+    executablePath: onPath('chromium', 'chromium'),
     headless: true,
     chromiumSandbox: !root,
     timeout: 30000,
@@ -67,9 +96,12 @@ async function launch() {
   });
 }
 
-// One page of the show, its window large enough for the screen at 1:1.
-async function openShow(browser, url) {
-  const page = await browser.newPage({viewport: {width: 1000, height: 700}});
+// One page of the show, by default in a window large enough for the screen
+// at 1:1; `device` gives Playwright's context options of another (a phone).
+// The keys go through `session`: in Chromium a DevTools session of the
+// page, in Firefox the page's own keyboard (see keyEvent).
+async function openShow(browser, url, device = {viewport: {width: 1000, height: 700}}) {
+  const page = await browser.newPage(device);
   page.setDefaultTimeout(20000);
   const problems = [];
   page.on('pageerror', (error) => problems.push(String(error)));
@@ -77,7 +109,9 @@ async function openShow(browser, url) {
     if (message.type() === 'error') problems.push(message.text());
   });
   await page.goto(url, {waitUntil: 'load'});
-  const session = await page.context().newCDPSession(page);
+  const session = browser.browserType().name() === 'chromium'
+      ? await page.context().newCDPSession(page)
+      : {keyboard: page.keyboard};
   return {page, session, problems};
 }
 
@@ -95,10 +129,28 @@ const KEYS = {
   ArrowDown: {code: 'ArrowDown', key: 'ArrowDown', keyCode: 40},
   ArrowUp: {code: 'ArrowUp', key: 'ArrowUp', keyCode: 38},
   Tab: {code: 'Tab', key: 'Tab', keyCode: 9},
+  ArrowLeft: {code: 'ArrowLeft', key: 'ArrowLeft', keyCode: 37},
+  KeyD: {code: 'KeyD', key: 'd', keyCode: 68},
+  KeyR: {code: 'KeyR', key: 'r', keyCode: 82},
+  KeyW: {code: 'KeyW', key: 'w', keyCode: 87},
+  F5: {code: 'F5', key: 'F5', keyCode: 116},
+  F11: {code: 'F11', key: 'F11', keyCode: 122},
+  ControlLeft: {code: 'ControlLeft', key: 'Control', keyCode: 17},
+  AltLeft: {code: 'AltLeft', key: 'Alt', keyCode: 18},
+  MetaLeft: {code: 'MetaLeft', key: 'Meta', keyCode: 91},
 };
+// The protocol's bits for the modifiers held.
+const MODIFIERS = {Alt: 1, Ctrl: 2, Meta: 4, Shift: 8};
 
+// In Chromium a key event of the DevTools protocol, with its own time if
+// more.timestamp gives one. In Firefox an action of WebDriver BiDi, which
+// takes the time it is sent; a keyDown of a key held is the browser's repeat.
 async function keyEvent(session, type, name, more = {}) {
   const k = KEYS[name];
+  if (session.keyboard) {
+    await (type === 'keyDown' ? session.keyboard.down(k.key) : session.keyboard.up(k.key));
+    return;
+  }
   const event = {type, code: k.code, key: k.key, windowsVirtualKeyCode: k.keyCode,
                  nativeVirtualKeyCode: k.keyCode, ...more};
   if (type === 'keyDown' && k.text) event.text = k.text;
@@ -108,13 +160,57 @@ async function keyEvent(session, type, name, more = {}) {
 // Down, held for ms, up. The events carry their own times, ms apart, as a
 // keyboard's do; the wait starts as the press is sent, not when the browser
 // has answered it, so that both events take the same way. Without the wait,
-// both go at once.
+// both go at once (Chromium: Firefox's actions take the times they are sent
+// at, so there the two go one after the other).
 async function tap(session, name, ms = 80, wait = true) {
+  if (session.keyboard) {
+    const start = performance.now();
+    await keyEvent(session, 'keyDown', name);
+    if (wait) await sleep(ms - (performance.now() - start));
+    await keyEvent(session, 'keyUp', name);
+    return;
+  }
   const at = (performance.timeOrigin + performance.now()) / 1000;
   const down = keyEvent(session, 'keyDown', name, {timestamp: at});
   if (wait) await sleep(ms);
   const up = keyEvent(session, 'keyUp', name, {timestamp: at + ms / 1000});
   await Promise.all([down, up]);
+}
+
+// A finger on the screen: the DevTools protocol's touch events at CSS
+// pixels, each with its own time (ms from `at`, the time of the first).
+const now = () => (performance.timeOrigin + performance.now()) / 1000;
+function touchEvent(session, type, x, y, at) {
+  return session.send('Input.dispatchTouchEvent',
+                      {type, touchPoints: type === 'touchEnd' ? [] : [{x, y}], timestamp: at});
+}
+
+// Down for ms, then up, where it went down.
+async function touchTap(session, x, y, ms = 80) {
+  const at = now();
+  const down = touchEvent(session, 'touchStart', x, y, at);
+  await sleep(ms);
+  await Promise.all([down, touchEvent(session, 'touchEnd', x, y, at + ms / 1000)]);
+}
+
+// Down at (x, y), then `steps` moves of dy CSS pixels each, stepMs apart,
+// and up stepMs after the last. The events' times are stepMs apart
+// whenever the browser takes them; their times, as the page saw them.
+async function drag(session, x, y, dy, steps, stepMs) {
+  const at = now();
+  const sent = [touchEvent(session, 'touchStart', x, y, at)];
+  for (let i = 1; i <= steps; ++i) {
+    await sleep(stepMs);
+    sent.push(touchEvent(session, 'touchMove', x, y + dy * i, at + (i * stepMs) / 1000));
+  }
+  await sleep(stepMs);
+  sent.push(touchEvent(session, 'touchEnd', x, y + dy * steps, at + ((steps + 1) * stepMs) / 1000));
+  await Promise.all(sent);
+}
+
+// A notch of the wheel is deltaY 100 in Chromium; a trackpad gives less.
+function wheel(session, x, y, deltaY) {
+  return session.send('Input.dispatchMouseEvent', {type: 'mouseWheel', x, y, deltaX: 0, deltaY});
 }
 
 function state(page) {
@@ -237,10 +333,34 @@ async function rendererCpu(browser, ms) {
   return {seconds, wall, percent: (seconds * 1000 * 100) / wall};
 }
 
+// What the browser's accessibility tree holds, as a screen reader gets it:
+// the text of the live region (aria-live) and all of the page's text, each
+// node's text on a line. In Chromium the browser's own tree (DevTools);
+// in Firefox Playwright's snapshot of it, from the page's roles and names.
+async function accessibleText(page, session) {
+  if (session.keyboard) {
+    return {live: await page.locator('[aria-live]').ariaSnapshot(),
+            all: await page.locator('body').ariaSnapshot()};
+  }
+  const {nodes} = await session.send('Accessibility.getFullAXTree');
+  const byId = new Map(nodes.map((n) => [n.nodeId, n]));
+  // Nodes left out of the tree (the document's own elements) still hold
+  // what is in it.
+  const text = (node) => {
+    if (!node) return [];
+    if (!node.ignored && node.role.value === 'StaticText') return [node.name ? node.name.value : ''];
+    return (node.childIds || []).flatMap((id) => text(byId.get(id)));
+  };
+  const live = nodes.find((n) => !n.ignored && (n.properties || []).some(
+      (p) => p.name === 'live' && p.value.value === 'polite'));
+  return {live: live ? text(live).join('\n') : '', all: text(nodes[0]).join('\n')};
+}
+
 function pageSize(folder) {
   return fs.readdirSync(folder).reduce((sum, name) => sum + fs.statSync(path.join(folder, name)).size, 0);
 }
 
-module.exports = {WIDTH, HEIGHT, serve, launch, openShow, sleep, keyEvent, tap, state, settle,
+module.exports = {WIDTH, HEIGHT, BROWSERS, MODIFIERS, serve, launch, openShow, sleep, keyEvent, tap,
+                  touchTap, drag, wheel, state, settle,
                   waitFor, canvas, readPng, compare, writePng, keep, headlessPicture, scratch, removeScratch,
-                  rendererCpu, pageSize};
+                  rendererCpu, accessibleText, pageSize};

@@ -37,6 +37,27 @@ void BM_HeadlessFrameLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_HeadlessFrameLoop)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// Port reads and writes per second of host time, as the fades make them: the
+// DAC's write index, its three components, and a read of its state.
+void BM_PortAccess(benchmark::State& state) {
+  constexpr int kColours = 10'000;
+  for (auto _ : state) {
+    const auto r = pc::run_headless({}, [] {
+      for (int i = 0; i < kColours; ++i) {
+        out_byte(0x3C8, static_cast<uint8_t>(i));
+        out_byte(0x3C9, 1);
+        out_byte(0x3C9, 2);
+        out_byte(0x3C9, 3);
+        benchmark::DoNotOptimize(in_byte(0x3C7));
+      }
+    });
+    benchmark::DoNotOptimize(r.frames.size());
+  }
+  state.counters["accesses_per_s"] = benchmark::Counter(
+      5.0 * kColours * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PortAccess)->Unit(benchmark::kMillisecond);
+
 double cpu_seconds() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "frontends/raster/png.h"
@@ -35,6 +36,20 @@ void BM_Rasterise(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Rasterise);
+
+// What the rasteriser is measured against: copying a finished picture.
+void BM_CopyPicture(benchmark::State& state) {
+  const raster::Picture from = raster::rasterise(busy_frame());
+  raster::Picture to = from;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(from.pixels.data());
+    std::memcpy(to.pixels.data(), from.pixels.data(), sizeof(uint32_t) * from.pixels.size());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(
+      static_cast<int64_t>(state.iterations() * sizeof(uint32_t) * from.pixels.size()));
+}
+BENCHMARK(BM_CopyPicture);
 
 void BM_Scale(benchmark::State& state) {
   const raster::Picture p = raster::rasterise(busy_frame());

@@ -1,4 +1,4 @@
-#include "pc/keyboard_device.h"
+#include "pc/keyboard.h"
 
 #include <algorithm>
 

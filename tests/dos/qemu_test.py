@@ -1,0 +1,208 @@
+#!/usr/bin/env python3
+"""VANTREL3.COM on a PC whose BIOS is real x86 code: qemu (a 486, SeaBIOS and
+its VGA BIOS) boots our test floppy, which runs the show with the coprocessor
+marked absent. Keys go in by QMP (down, then up), text memory and the BIOS data
+area come out by pmemsave, the colours by screendump. A rest is text memory
+unchanged for a second of the PC's own BIOS clock (18 ticks), as the DOS check
+counts it, so that a host too busy to run the emulator for a while makes no
+rest; at each one the next key is typed. At the end rest_compare checks the
+rests and the return against the stand-in. Every wait is bounded and qemu is
+ended on every way out.
+
+Usage: qemu_test.py FLOPPY.IMG rest_compare
+"""
+import json
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+RECORD = 0x600  # the floppy's record: state, port at start, trap address, ...
+STATE_WAITING, STATE_RUNNING, STATE_RETURNED, STATE_X87, STATE_DOS = 1, 2, 3, 4, 5
+TEXT, TEXT_BYTES = 0xB8000, 4000
+LOW_BYTES = 0x500  # the vectors and the BIOS data area
+TEXT_BEFORE, LOW_BEFORE = 0x700, 0x1700
+REST_TICKS = 18  # of the BIOS clock, as the DOS check counts a rest
+BIOS_CLOCK = 0x46C
+POLL_SECONDS = 0.1
+DEADLINE_SECONDS = 150
+# xdotool's names, as rest_compare --keys prints them, in QEMU's key codes.
+QCODES = {"Return": "ret", "Next": "pgdn", "Prior": "pgup", "Escape": "esc", "End": "end",
+          "Home": "home", "Up": "up", "Down": "down", "ctrl": "ctrl"}
+
+
+class Failure(Exception):
+    pass
+
+
+class Qmp:
+    def __init__(self, path, deadline):
+        self.deadline = deadline
+        self.sock = socket.socket(socket.AF_UNIX)
+        while True:
+            try:
+                self.sock.connect(path)
+                break
+            except (FileNotFoundError, ConnectionRefusedError):
+                if time.monotonic() > deadline:
+                    raise Failure("no QMP socket")
+                time.sleep(0.05)
+        self.sock.settimeout(20)
+        self.stream = self.sock.makefile("rw")
+        self.stream.readline()  # the greeting
+        self.command("qmp_capabilities")
+
+    def command(self, name, **arguments):
+        self.stream.write(json.dumps({"execute": name, "arguments": arguments}) + "\n")
+        self.stream.flush()
+        while True:
+            line = self.stream.readline()
+            if not line:
+                raise Failure(f"qemu closed QMP during {name}")
+            message = json.loads(line)
+            if "event" in message:
+                continue
+            if "error" in message:
+                raise Failure(f"{name}: {message['error'].get('desc')}")
+            return message.get("return")
+
+    def memory(self, address, size, path):
+        self.command("pmemsave", val=address, size=size, filename=path)
+        with open(path, "rb") as f:
+            return f.read()
+
+    def keys(self, codes, down):
+        events = [{"type": "key", "data": {"down": down, "key": {"type": "qcode", "data": c}}}
+                  for c in codes]
+        self.command("input-send-event", events=events)
+
+
+def qcodes(xdotool_keys):
+    try:
+        return [QCODES[k] for k in xdotool_keys.split("+")]
+    except KeyError as e:
+        raise Failure(f"no QEMU key code for {e}")
+
+
+def main():
+    floppy, compare = sys.argv[1], sys.argv[2]
+    keys = subprocess.run([compare, "--keys"], check=True, capture_output=True,
+                          text=True).stdout.split()
+    work = tempfile.mkdtemp()
+    qemu = None
+    try:
+        deadline = time.monotonic() + DEADLINE_SECONDS
+        sock = os.path.join(work, "qmp.sock")
+        log = open(os.path.join(work, "qemu.log"), "w")
+        # retrace=precise: the default VGA flips the retrace bit on every read.
+        qemu = subprocess.Popen(
+            ["qemu-system-i386", "-cpu", "486", "-m", "4", "-display", "none",
+             "-vga", "std,retrace=precise", "-drive", f"file={floppy},if=floppy,format=raw,readonly=on",
+             "-boot", "a", "-qmp", f"unix:{sock},server=on,wait=off", "-nic", "none",
+             "-serial", "none", "-parallel", "none", "-monitor", "none", "-no-reboot"],
+            stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        qmp = Qmp(sock, deadline)
+        scratch = os.path.join(work, "scratch")
+        out = os.path.join(work, "record")
+        os.mkdir(out)
+
+        def record():
+            data = qmp.memory(RECORD, 16, scratch)
+            state = int.from_bytes(data[0:2], "little")
+            if state == STATE_X87:
+                offset = int.from_bytes(data[4:6], "little")
+                segment = int.from_bytes(data[6:8], "little")
+                raise Failure(f"a coprocessor instruction at {segment:04X}:{offset:04X} trapped "
+                              "(CR0.EM set: there is no coprocessor)")
+            if state == STATE_DOS:
+                raise Failure(f"a DOS call the floppy does not answer: AX "
+                              f"{int.from_bytes(data[8:10], 'little'):04X}")
+            if qemu.poll() is not None:
+                raise Failure(f"qemu ended ({qemu.returncode})")
+            return state, data
+
+        def wait_state(wanted, what):
+            while record()[0] != wanted:
+                if time.monotonic() > deadline:
+                    raise Failure(f"out of time waiting for {what}")
+                time.sleep(POLL_SECONDS)
+
+        def save(name, text, low, picture=True):
+            with open(os.path.join(out, name + ".text"), "wb") as f:
+                f.write(text)
+            with open(os.path.join(out, name + ".low"), "wb") as f:
+                f.write(low)
+            if picture:
+                qmp.command("screendump", filename=os.path.join(out, name + ".ppm"))
+
+        def type_key(xdotool_keys):
+            codes = qcodes(xdotool_keys)
+            for code in codes:
+                qmp.keys([code], True)
+                time.sleep(0.02)
+            time.sleep(0.05)
+            for code in reversed(codes):
+                qmp.keys([code], False)
+                time.sleep(0.02)
+
+        # A rest: text memory changed since the last one, then stayed so for
+        # 18 ticks of the PC's clock.
+        last_rest_text = None
+
+        def ticks():
+            return int.from_bytes(qmp.memory(BIOS_CLOCK, 4, scratch), "little")
+
+        def wait_rest(what):
+            nonlocal last_rest_text
+            seen, since = None, 0
+            while True:
+                record()
+                now = ticks()
+                text = qmp.memory(TEXT, TEXT_BYTES, scratch)
+                if text != seen:
+                    seen, since = text, now
+                elif text != last_rest_text and now - since >= REST_TICKS:
+                    last_rest_text = text
+                    return text
+                if time.monotonic() > deadline:
+                    raise Failure(f"out of time waiting for {what}")
+                time.sleep(POLL_SECONDS)
+
+        wait_state(STATE_WAITING, "the floppy's wait for the key")
+        type_key("Return")  # the key that starts the show
+        wait_state(STATE_RUNNING, "the show to start")
+        save("before", qmp.memory(TEXT_BEFORE, TEXT_BYTES, scratch),
+             qmp.memory(LOW_BEFORE, LOW_BYTES, scratch), picture=False)
+        for n, key in enumerate(keys, 1):
+            text = wait_rest(f"rest {n}")
+            save(f"rest{n}", text, qmp.memory(0, LOW_BYTES, scratch))
+            type_key(key)
+        wait_state(STATE_RETURNED, "the show's return")
+        save("after", qmp.memory(TEXT, TEXT_BYTES, scratch), qmp.memory(0, LOW_BYTES, scratch))
+        with open(os.path.join(out, "record"), "wb") as f:
+            f.write(record()[1])
+        if os.environ.get("KEEP_WORK"):
+            shutil.copytree(out, os.environ["KEEP_WORK"], dirs_exist_ok=True)
+        return subprocess.run([compare, "--qemu", out]).returncode
+    except Failure as e:
+        print(f"qemu check: {e}")
+        return 1
+    finally:
+        if qemu is not None:
+            qemu.terminate()
+            try:
+                qemu.wait(10)
+            except subprocess.TimeoutExpired:
+                qemu.kill()
+                qemu.wait()
+            with open(os.path.join(work, "qemu.log")) as f:
+                for line in f.read().splitlines()[-10:]:
+                    print(f"  qemu: {line}")
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
