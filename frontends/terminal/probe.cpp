@@ -90,11 +90,13 @@ bool palette_takes_sets(Tty& tty, InputDecoder& decoder, const Answers& found,
   const int back_len =
       std::snprintf(put_back, sizeof put_back, "\x1b]4;%d;rgb:%04x/%04x/%04x\x1b\\", REGISTER,
                     was[0], was[1], was[2]);
-  // In one go, so that the colour is put back whatever comes of the answer.
+  // Put back only once the answer is in, or overdue: some terminals answer
+  // with the colour as it is once all they were sent is done.
   const std::string q = std::string(set, static_cast<size_t>(set_len)) + "\x1b]4;" +
-                        std::to_string(REGISTER) + ";?\x1b\\" +
-                        std::string(put_back, static_cast<size_t>(back_len)) + "\x1b[c";
+                        std::to_string(REGISTER) + ";?\x1b\\\x1b[c";
   const Answers got = ask(tty, decoder, q, deadline_ns);
+  tty.write_all(std::string(put_back, static_cast<size_t>(back_len)),
+                pc::Machine::host_ns() + 1'000'000'000);
   if (!got.have_color[REGISTER]) return false;
   for (int c = 0; c < 3; ++c) {
     if (got.colors[REGISTER][static_cast<size_t>(c)] >> 8 != trial[c]) return false;

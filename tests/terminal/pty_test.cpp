@@ -50,6 +50,7 @@ struct Kind {
   // foreground, its parent in the session waiting for it.
   bool as_a_job = false;
   bool takes_palette_sets = true;       // OSC 4 with a colour; else only answered
+  bool answers_colours_late = false;    // with the palette as it is after the whole read
   const char* term = "xterm-256color";  // TERM; nullptr for none
   const char* colorterm = "truecolor";
   const char* present_log = nullptr;  // VANTREL_PRESENT_LOG, the record of its frames
@@ -259,6 +260,13 @@ class FakeTerminal {
       i = end;
     }
     scan_.erase(0, i == std::string::npos ? scan_.size() : std::min(i, scan_.size()));
+    for (const int index : late_) {
+      char s[64];
+      const auto& c = palette_[static_cast<size_t>(index)];
+      std::snprintf(s, sizeof s, "\x1b]4;%d;rgb:%04x/%04x/%04x\x1b\\", index, c[0], c[1], c[2]);
+      reply(s);
+    }
+    late_.clear();
   }
 
   void csi(const std::string& params, char final_byte) {
@@ -288,6 +296,10 @@ class FakeTerminal {
     }
     if (std::sscanf(body.c_str(), "4;%d;", &index) != 1 || index < 0 || index > 15) return;
     if (body.find(";?") != std::string::npos) {
+      if (kind_.answers_colours_late) {
+        late_.push_back(index);
+        return;
+      }
       char s[64];
       const auto& c = palette_[static_cast<size_t>(index)];
       std::snprintf(s, sizeof s, "\x1b]4;%d;rgb:%04x/%04x/%04x\x1b\\", index, c[0], c[1], c[2]);
@@ -326,6 +338,7 @@ class FakeTerminal {
   bool ended_ = false;
   vt_test::Model model_{25, 80};
   std::string all_, scan_;
+  std::vector<int> late_;  // colours asked for, answered after the read
   std::array<std::array<unsigned, 3>, 16> palette_{};
   int keyboard_stack_ = 0;
   bool paste_mode_ = false;
@@ -422,29 +435,41 @@ INSTANTIATE_TEST_SUITE_P(PaletteReset, CapableTerminal, testing::Bool(),
                            return std::string(p.param ? "understood" : "ignored");
                          });
 
-// A terminal that answers palette questions but ignores what is set: the
-// show finds out before its first frame and draws in the cells' colours.
-TEST(PaletteSets, IgnoredLeaveTheCellsTheirOwnColours) {
+// Whether the palette is set in the show: only where a set reads back.
+struct PaletteCase {
+  const char* name;
+  bool takes_sets;
+  bool answers_once_all_is_done;
+  bool palette;  // the show sets the 16, else draws in the cells' colours
+};
+
+class PaletteSets : public testing::TestWithParam<PaletteCase> {};
+
+TEST_P(PaletteSets, ReadBackBeforeTheFirstFrame) {
+  const PaletteCase& c = GetParam();
   Kind kind;
-  kind.takes_palette_sets = false;
+  kind.takes_palette_sets = c.takes_sets;
+  kind.answers_colours_late = c.answers_once_all_is_done;
   FakeTerminal term(kind);
   ASSERT_NO_FATAL_FAILURE(term.start());
   const pc::Frame title = headless_screen("wait 60");
   ASSERT_TRUE(term.run_until([&] {
-    return term.model().differences(title, vt::ColorDepth::Direct, false).empty();
-  })) << term.model().differences(title, vt::ColorDepth::Direct, false);
-  // The one colour tried and put back, before the first frame; no more sets.
+    return term.model().differences(title, vt::ColorDepth::Direct, c.palette).empty();
+  })) << term.model().differences(title, vt::ColorDepth::Direct, c.palette);
+  // The one colour tried and put back before the first frame; where it did
+  // not read back, no more sets.
   const std::string& out = term.output();
   const size_t first_frame = out.find("\x1b[2J");
   const std::string set_of_1 = "\x1b]4;1;rgb:";
-  size_t sets = 0;
+  size_t tried = 0;
   for (size_t i = 0; (i = out.find("\x1b]4;", i)) != std::string::npos; ++i) {
-    if (out.compare(i, set_of_1.size(), set_of_1) == 0) ++sets;
-    if (out.compare(i + 4, 4, "rgb:") == 0 || out.compare(i + 5, 4, "rgb:") == 0) {
+    if (i < first_frame && out.compare(i, set_of_1.size(), set_of_1) == 0) ++tried;
+    const bool set = out.compare(i + 4, 4, "rgb:") == 0 || out.compare(i + 5, 4, "rgb:") == 0;
+    if (!c.palette && set) {
       EXPECT_LT(i, first_frame) << "a palette set during the show";
     }
   }
-  EXPECT_EQ(sets, 2u);
+  EXPECT_EQ(tried, 2u);
   term.run_for(600);
   for (int i = 0; i < 4; ++i) {
     term.send(tap(i == 0 ? 32 : 27));  // Space, then Esc
@@ -455,6 +480,16 @@ TEST(PaletteSets, IgnoredLeaveTheCellsTheirOwnColours) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(term.palette_as_found());
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminals, PaletteSets,
+                         testing::Values(PaletteCase{"Taken", true, false, true},
+                                         // konsole: answers, ignores sets.
+                                         PaletteCase{"Ignored", false, false, false},
+                                         // alacritty: answers once it has done all it was sent.
+                                         PaletteCase{"AnsweredOnceAllIsDone", true, true, true}),
+                         [](const testing::TestParamInfo<PaletteCase>& p) {
+                           return std::string(p.param.name);
+                         });
 
 // Where terminfo says the terminal cannot move its cursor, or TERM names
 // none, the show is refused in one line, before anything else is written.
