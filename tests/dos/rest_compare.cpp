@@ -1,8 +1,10 @@
 // The host side of the emulator check: reads what VTCHECK.COM recorded of
 // VANTREL3.COM in a DOS emulator and compares every rest of the show, and the
 // machine after it, with the stand-in PC running the same keys from the same
-// screen. With --keys it prints the keys, as xdotool names them, that whoever
-// drives the emulator types at the rests, one after the other.
+// screen. With --qemu DIR it reads the same from what qemu_test.py saved of
+// the PC with a real BIOS (memory as pmemsave gives it, the colours as
+// screendumps). With --keys it prints the keys, as xdotool names them, that
+// whoever drives the emulator types at the rests, one after the other.
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -320,17 +322,17 @@ int main(int argc, char** argv) {
   for (int k = 0; k < STEP_COUNT; ++k) {
     script += "at " + std::to_string((k + 1) * STEP_FRAMES) + " " + STEPS[k].script + "\n";
   }
-  std::vector<pc::ScriptAction> actions;
+  std::vector<headless::ScriptAction> actions;
   std::string error;
-  if (!pc::parse_script(script, actions, error)) {
+  if (!headless::parse_script(script, actions, error)) {
     std::printf("key script: %s\n", error.c_str());
     return 1;
   }
-  pc::HeadlessOptions options;
+  headless::HeadlessOptions options;
   options.screen.assign(d.before.text, d.before.text + vtcheck::TEXT_BYTES);
   options.cursor_column = static_cast<uint8_t>(d.before.cursor_position & 0xFF);
   options.cursor_row = static_cast<uint8_t>(d.before.cursor_position >> 8);
-  const pc::HeadlessResult run = pc::run_headless(
+  const headless::HeadlessResult run = headless::run_headless(
       actions,
       [] {
         program_startup();
