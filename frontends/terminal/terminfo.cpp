@@ -35,6 +35,7 @@ Terminfo read_terminfo(int fd) {
       caps.depth = ColorDepth::Direct;
     }
     caps.scroll_region = has_string("csr");
+    caps.erase_in_color = tigetflag(const_cast<char*>("bce")) > 0;
   }
   // COLORTERM, which a terminal hands down, tells of more colours; it does
   // not give colours to one whose entry says it has none.
