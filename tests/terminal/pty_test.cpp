@@ -226,6 +226,10 @@ class FakeTerminal {
   }
 
   void reply(const std::string& s) {
+    if (kind_.answers_colours_late && !flushing_) {
+      late_.push_back({-1, s});
+      return;
+    }
     const bool attributes = s.size() > 2 && s.back() == 'c' && s[2] == '?';
     if (attributes ? !kind_.answers_attributes : !kind_.answers_others) return;
     if (!kind_.keyboard_protocol && s.back() == 'u') return;
@@ -260,12 +264,17 @@ class FakeTerminal {
       i = end;
     }
     scan_.erase(0, i == std::string::npos ? scan_.size() : std::min(i, scan_.size()));
-    for (const int index : late_) {
+    // In order, the colours as they are now.
+    flushing_ = true;
+    for (const auto& [index, answer] : late_) {
       char s[64];
-      const auto& c = palette_[static_cast<size_t>(index)];
-      std::snprintf(s, sizeof s, "\x1b]4;%d;rgb:%04x/%04x/%04x\x1b\\", index, c[0], c[1], c[2]);
-      reply(s);
+      if (index >= 0) {
+        const auto& c = palette_[static_cast<size_t>(index)];
+        std::snprintf(s, sizeof s, "\x1b]4;%d;rgb:%04x/%04x/%04x\x1b\\", index, c[0], c[1], c[2]);
+      }
+      reply(index >= 0 ? std::string(s) : answer);
     }
+    flushing_ = false;
     late_.clear();
   }
 
@@ -297,7 +306,7 @@ class FakeTerminal {
     if (std::sscanf(body.c_str(), "4;%d;", &index) != 1 || index < 0 || index > 15) return;
     if (body.find(";?") != std::string::npos) {
       if (kind_.answers_colours_late) {
-        late_.push_back(index);
+        late_.push_back({index, ""});
         return;
       }
       char s[64];
@@ -338,7 +347,10 @@ class FakeTerminal {
   bool ended_ = false;
   vt_test::Model model_{25, 80};
   std::string all_, scan_;
-  std::vector<int> late_;  // colours asked for, answered after the read
+  // What is answered once the read is done: colours asked for, by index,
+  // and other answers (-1).
+  std::vector<std::pair<int, std::string>> late_;
+  bool flushing_ = false;
   std::array<std::array<unsigned, 3>, 16> palette_{};
   int keyboard_stack_ = 0;
   bool paste_mode_ = false;
