@@ -66,7 +66,7 @@ void TerminalFrontend::hold_still() {
   events_.clear();
   if (decoder_.deadline() != INT64_MAX) decoder_.expire(decoder_.deadline(), events_);
   events_.clear();
-  Machine::get().stood_still(Machine::host_ns() - from);
+  Machine::get().stand_still(Machine::host_ns() - from);
 }
 
 void TerminalFrontend::suspend() {
