@@ -28,8 +28,9 @@ class HostKeys {
     d.stamp = stamp;
     keyboard.press(key, d.at);
   }
-  // The stamp of the key's last press.
+  // The stamp of the key's last press, and its machine time.
   const Stamp& pressed(pc::Key key) const { return at(key).stamp; }
+  int64_t pressed_at(pc::Key key) const { return at(key).at; }
   // The key came up after `held_ns` down; it goes up no earlier than
   // `not_before` (machine time).
   void release(pc::Key key, int64_t held_ns, int64_t not_before, pc::Keyboard& keyboard) {

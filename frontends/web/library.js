@@ -10,8 +10,8 @@ mergeInto(LibraryManager.library, {
     var key = vantrel.nextKey();
     if (!key) return 0;
     stringToUTF8(key.code, code, size);
-    HEAPF64[time >> 3] = key.time;
-    return key.down ? 1 : 2;
+    HEAPF64[time >> 3] = key.rows || key.time;
+    return key.down ? 1 : key.rows ? 3 : 2;
   },
   web_picture: function (rgba, frame, x, y, w, h) {
     vantrel.picture(HEAPU8, rgba, frame, {x: x, y: y, right: x + w, bottom: y + h});

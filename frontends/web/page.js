@@ -147,6 +147,12 @@ var vantrel = (function () {
     passKey({down: true, code: code, time: time});
     passKey({down: false, code: code, time: time + ms});
   }
+  // A stroke that the program sees down as many times as it moves n rows.
+  function rows(code, time, n) {
+    if (held.has(code)) return;
+    passKey({down: true, code: code, time: time});
+    passKey({down: false, code: code, time: time, rows: n});
+  }
 
   // The browser's own keys: moving the focus on, the function keys, and
   // whatever is held with Ctrl, Alt or Meta, the modifiers themselves too.
@@ -178,7 +184,6 @@ var vantrel = (function () {
   }
 
   // --- touch and wheel: the same keys, at their own times -----------------
-  var FRAME_MS = 1000 / 70.086;
   var SLOP = 10;      // CSS px a finger may wander and still tap
   var STEP = 4;       // CSS px a finger moves before it turns the other way
   var STILL_MS = 60;  // a finger that moves no more lets its key go
@@ -263,9 +268,8 @@ var vantrel = (function () {
   }, true);
 
   // A notch of the wheel, or a trackpad's deltas adding up to one, is three
-  // rows of Down or Up, as text viewers scroll: the document moves as the
-  // key goes down and at the start of each frame it is still down in, so
-  // the key is down for two frames.
+  // rows of Down or Up, as text viewers scroll: the PC holds the key for as
+  // many of the program's looks at it.
   var NOTCH_PX = 50;
   var wheeled = 0;
   window.addEventListener('wheel', function (event) {
@@ -278,7 +282,7 @@ var vantrel = (function () {
     wheeled += dy;
     if (Math.abs(wheeled) < NOTCH_PX) return;
     wheeled = 0;
-    stroke(dy > 0 ? 'ArrowDown' : 'ArrowUp', event.timeStamp, 2 * FRAME_MS);
+    rows(dy > 0 ? 'ArrowDown' : 'ArrowUp', event.timeStamp, 3);
   }, {passive: false});
 
   // --- the issue in words, for a reader who does not see the screen --------

@@ -23,7 +23,8 @@ extern "C" {
 // Gives the page back to the browser for ms, or until a key comes in; the
 // ms of it that the page was hidden and the machine stood still.
 double web_sleep(double ms);
-// The next key event the page took: 1 down, 2 up, 0 none; its code and time.
+// The next key event the page took: 1 down, 2 up, 0 none; its code and
+// time. 3: up once the program has moved `*time_ms` rows by it (a notch).
 int web_next_key(char* code, int size, double* time_ms);
 // A new picture to show at the next refresh: 720x400 RGBA dots, of which
 // the rectangle at x, y, w by h dots changed.
@@ -136,6 +137,14 @@ class WebFrontend : public pc::Frontend {
         // follow one another, a frame apart: the program, which looks at
         // the keys once a frame while one is down, sees it up in between.
         keys_.press(key, time_ms, m.input_time(), m.keyboard(), pc::frame_start_ns(1));
+      } else if (kind == 3) {
+        // The program moves a row as the key goes down and after each
+        // retrace it is still down at: up half a frame after the retrace of
+        // the last row, wherever in its frame the key went down.
+        const int64_t at = keys_.pressed_at(key);
+        const int64_t last = pc::frame_at_ns(at) + static_cast<int64_t>(time_ms) - 1;
+        const int64_t up = (pc::frame_start_ns(last) + pc::frame_start_ns(last + 1)) / 2;
+        keys_.release(key, std::max<int64_t>(up - at, 0), m.input_time(), m.keyboard());
       } else {
         // A tap whose press and release are read together keeps the length
         // the events' own times give it, so the program still sees it down.
