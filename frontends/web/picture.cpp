@@ -7,7 +7,7 @@ namespace web {
 
 bool same_picture(const pc::Frame& a, const pc::Frame& b) {
   if (a.text != b.text || a.colors != b.colors || a.blink_enabled != b.blink_enabled) return false;
-  if (raster::has_blinking_cells(a) && pc::blink_lit(a.number) != pc::blink_lit(b.number)) {
+  if (pc::has_blinking_cells(a) && pc::blink_lit(a.number) != pc::blink_lit(b.number)) {
     return false;
   }
   const bool shown = raster::cursor_shows(a);
