@@ -132,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
                        200}));
 
 // Time the host lost: what the keyboard had to send after it comes that much
-// sooner, in the same order, and nothing before the moment it was lost.
+// sooner, or as much as it can without coming before the moment it was
+// lost, every key down as long as it was.
 TEST(Keyboard, MovesWhatComesAfterALossBack) {
   pc::Keyboard k;
   k.set_typematic(false);
@@ -148,7 +149,7 @@ TEST(Keyboard, MovesWhatComesAfterALossBack) {
     k.pop();
   }
   const std::vector<std::pair<int64_t, int>> expected = {
-      {100, 0x1E}, {300, 0x9E}, {350, 0xE0}, {350, 0x48}};
+      {100, 0x1E}, {300, 0x9E}, {400, 0xE0}, {400, 0x48}};
   EXPECT_EQ(sent, expected);
 }
 
