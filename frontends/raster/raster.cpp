@@ -101,7 +101,7 @@ VANTREL_WIDE_VECTORS void rasterise(const pc::Frame& frame, uint32_t* out, uint3
     uint32_t* line = out + static_cast<size_t>(row) * CELL_HEIGHT * WIDTH;
     for (int y = 0; y < CELL_HEIGHT; ++y) {
       uint32_t* dot = line + static_cast<size_t>(y) * WIDTH;
-#pragma GCC unroll 8
+#pragma GCC unroll 16
       for (const Ink& cell : ink) {
         const uint16_t dots = (*cell.lines)[y];
         const Dots8 eight = cell.bg ^ (cell.diff & dot_masks[dots >> 1]);
