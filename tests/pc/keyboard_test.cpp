@@ -145,10 +145,8 @@ TEST(Dos, GetsAndSetsInterruptVectors) {
   });
 }
 
-TEST(KeyboardDevice, AHeldKeyRepeatsItsMakeCode) {
-  pc::Keyboard k;
-  k.press({0x50, true}, 0);
-  k.release({0x50, true}, 700'000'000);
+// Every byte the keyboard sends, and when.
+std::vector<std::pair<int64_t, uint8_t>> all_sent(pc::Keyboard& k) {
   std::vector<std::pair<int64_t, uint8_t>> out;
   int64_t t = 0;
   uint8_t b = 0;
@@ -156,6 +154,14 @@ TEST(KeyboardDevice, AHeldKeyRepeatsItsMakeCode) {
     out.emplace_back(t, b);
     k.pop();
   }
+  return out;
+}
+
+TEST(KeyboardDevice, AHeldKeyRepeatsItsMakeCode) {
+  pc::Keyboard k;
+  k.press({0x50, true}, 0);
+  k.release({0x50, true}, 700'000'000);
+  const std::vector<std::pair<int64_t, uint8_t>> out = all_sent(k);
   // Half a second, then 10.9 a second (every 91.743119 ms), as a PC's
   // keyboard comes set.
   const std::vector<std::pair<int64_t, uint8_t>> expected = {
@@ -165,16 +171,28 @@ TEST(KeyboardDevice, AHeldKeyRepeatsItsMakeCode) {
   EXPECT_EQ(out, expected);
 }
 
+// Time the host lost: what the keyboard had to send after it comes that much
+// sooner, or as much as it can without coming before the moment it was
+// lost, every key down as long as it was.
+TEST(KeyboardDevice, MovesWhatComesAfterALossBack) {
+  pc::Keyboard k;
+  k.set_typematic(false);
+  k.press({0x1E, false}, 100);
+  k.release({0x1E, false}, 900);
+  k.press({0x48, true}, 1'000);
+  k.move_back(300, 650);
+  const std::vector<std::pair<int64_t, uint8_t>> expected = {
+      {100, 0x1E}, {300, 0x9E}, {400, 0xE0}, {400, 0x48}};
+  EXPECT_EQ(all_sent(k), expected);
+}
+
 TEST(KeyboardDevice, AKeyHeldForTwoSecondsRepeatsSeventeenTimes) {
   pc::Keyboard k;
   k.press({0x1C, false}, 0);
   k.release({0x1C, false}, 2'000'000'000);
   std::vector<int64_t> repeats;
-  int64_t t = 0;
-  uint8_t b = 0;
-  while (k.peek(t, b)) {
+  for (const auto& [t, b] : all_sent(k)) {
     if (b == 0x1C && t > 0) repeats.push_back(t);
-    k.pop();
   }
   EXPECT_EQ(repeats,
             (std::vector<int64_t>{500'000'000, 591'743'119, 683'486'238, 775'229'357, 866'972'476,

@@ -61,19 +61,9 @@ pids+=($!)
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
 if command -v dosbox >/dev/null && [ -f "$com" ]; then
-  mkdir "$work/c"
-  cp "$com" "$work/c/VANTREL3.COM"
-  printf '[sdl]\nusescancodes=false\n[mixer]\nnosound=true\n[autoexec]\nmount c "%s"\nc:\n' \
-    "$work/c" >"$work/dosbox.conf"
-  SDL_AUDIODRIVER=dummy dosbox -conf "$work/dosbox.conf" -noconsole >/dev/null 2>&1 &
-  dosbox=$!
+  . "$(dirname "$0")/../dos/dosbox-title.sh"
+  dosbox_at_title "$com" auto "$work"
   pids+=($dosbox)
-  window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$dosbox" | head -1)
-  xdotool mousemove --window "$window" 100 100
-  sleep 2
-  xdotool type --delay 80 VANTREL3
-  xdotool key Return
-  sleep 3
   measure "$dosbox" "DOSBox (cycles=auto) running VANTREL3.COM, the title"
   kill "$dosbox"
 fi
