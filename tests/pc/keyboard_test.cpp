@@ -145,8 +145,8 @@ TEST(Dos, GetsAndSetsInterruptVectors) {
   });
 }
 
-// Every byte the keyboard sends, and when.
-std::vector<std::pair<int64_t, uint8_t>> all_sent(pc::Keyboard& k) {
+// Every byte the keyboard sends from now on, with its time.
+std::vector<std::pair<int64_t, uint8_t>> all_bytes(pc::Keyboard& k) {
   std::vector<std::pair<int64_t, uint8_t>> out;
   int64_t t = 0;
   uint8_t b = 0;
@@ -161,7 +161,7 @@ TEST(KeyboardDevice, AHeldKeyRepeatsItsMakeCode) {
   pc::Keyboard k;
   k.press({0x50, true}, 0);
   k.release({0x50, true}, 700'000'000);
-  const std::vector<std::pair<int64_t, uint8_t>> out = all_sent(k);
+  const auto out = all_bytes(k);
   // Half a second, then 10.9 a second (every 91.743119 ms), as a PC's
   // keyboard comes set.
   const std::vector<std::pair<int64_t, uint8_t>> expected = {
@@ -183,7 +183,7 @@ TEST(KeyboardDevice, MovesWhatComesAfterALossBack) {
   k.move_back(300, 650);
   const std::vector<std::pair<int64_t, uint8_t>> expected = {
       {100, 0x1E}, {300, 0x9E}, {400, 0xE0}, {400, 0x48}};
-  EXPECT_EQ(all_sent(k), expected);
+  EXPECT_EQ(all_bytes(k), expected);
 }
 
 TEST(KeyboardDevice, AKeyHeldForTwoSecondsRepeatsSeventeenTimes) {
@@ -191,7 +191,7 @@ TEST(KeyboardDevice, AKeyHeldForTwoSecondsRepeatsSeventeenTimes) {
   k.press({0x1C, false}, 0);
   k.release({0x1C, false}, 2'000'000'000);
   std::vector<int64_t> repeats;
-  for (const auto& [t, b] : all_sent(k)) {
+  for (const auto& [t, b] : all_bytes(k)) {
     if (b == 0x1C && t > 0) repeats.push_back(t);
   }
   EXPECT_EQ(repeats,
