@@ -352,12 +352,15 @@ const cases = {
 
   // The browser's keys stay the browser's: none is the reader's "any key"
   // at the title, none reaches the PC, and the browser acts on those that
-  // headless Chromium acts on. Each in a page of its own.
-  async shortcuts({browser, url}) {
+  // headless Chromium acts on. Each in a page of its own. Firefox does not
+  // act on keys that WebDriver makes, which never reach its own shortcuts:
+  // there each is one the page has to leave alone.
+  async shortcuts({browser, url, kind}) {
     const chords = [['Alt', 'ArrowLeft', 'back'], ['Ctrl', 'KeyR', 'reload'], [null, 'F5', 'reload'],
                     ['Ctrl', 'KeyW', 'close'], ['Alt', 'KeyD', 'stay'], ['Meta', 'KeyR', 'stay'],
                     [null, 'F11', 'stay'], [null, 'Tab', 'stay'], ['Ctrl', null, 'stay']];
-    for (const [modifier, key, then] of chords) {
+    for (const [modifier, key, acted] of chords) {
+      const then = kind === 'chromium' ? acted : 'stay';
       const what = [modifier, key].filter(Boolean).join('+');
       const {page, session, problems} = await d.openShow(browser, url);
       await d.settle(page);
