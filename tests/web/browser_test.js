@@ -127,10 +127,11 @@ const cases = {
     const [[f0, t0], [f1, t1]] = [log[0], log[log.length - 1]];
     const rate = ((f1 - f0) * 1000) / (t1 - t0);
     // The display's refreshes (60 a second here) blur each end by a refresh,
-    // and a loaded host may show neither the first frame nor the last of the
-    // fade: over half a second of it that is still within 7 a second.
+    // and a loaded host may show neither the first frames nor the last of
+    // the fade (a busy browser starts the page late): over 0.4 s of it that
+    // is still within 7 a second.
     console.log(`fades: frames ${f0} to ${f1} in ${(t1 - t0).toFixed(0)} ms, ${rate.toFixed(2)} a second`);
-    check(f1 - f0 >= 35 && Math.abs(rate - 70.086) < 7,
+    check(f1 - f0 >= 28 && Math.abs(rate - 70.086) < 7,
           `frames ${f0} to ${f1} in ${(t1 - t0).toFixed(0)} ms: ${rate.toFixed(1)} a second`);
   },
 
@@ -180,12 +181,7 @@ const cases = {
     await d.settle(page);
     await onward(page, session, 'Space');
     const tapDown = async (send) => {
-      const before = await d.canvas(page);
-      const keysBefore = (await d.state(page)).keys.length;
-      await send();
-      await d.settle(page);
-      const after = await d.canvas(page);
-      const keys = (await d.state(page)).keys.slice(keysBefore);
+      const {before, after, keys} = await around(page, send);
       check(keys.length === 2 && keys[0].down && !keys[1].down,
             `the page saw ${JSON.stringify(keys)} for one tap`);
       const held = Math.max(keys[1].time - keys[0].time, keys[1].seen - keys[0].seen);
