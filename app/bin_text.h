@@ -48,10 +48,11 @@ std::array<uint8_t, kSauceBytes> encode(const Sauce& sauce);
 std::optional<Sauce> decode(const uint8_t* record);
 
 // Who and when, for the records this program writes.
+// Views of text that outlives the write: the program's own constants.
 struct Credits {
-  std::string author;
-  std::string group;
-  std::string date;  // YYYYMMDD
+  std::string_view author;
+  std::string_view group;
+  std::string_view date;  // YYYYMMDD
 };
 
 // A .bin of `count` cells (a whole number of rows) described as `title`;

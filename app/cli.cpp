@@ -1,7 +1,6 @@
 #include "app/cli.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "frontends/headless/headless.h"
 
@@ -33,14 +32,6 @@ std::string quoted(const std::string& argument) {
   return "'" + pc::printable(argument, kShownArgument) + "'";
 }
 
-std::optional<int64_t> whole_number(const std::string& text) {
-  int64_t n = 0;
-  const char* end = text.data() + text.size();
-  const auto [at, fault] = std::from_chars(text.data(), end, n);
-  if (fault != std::errc() || at != end || text.empty()) return std::nullopt;
-  return n;
-}
-
 std::string image_names() {
   std::string names;
   for (int i = 0; i < image_source::KIND_COUNT; ++i) {
@@ -57,6 +48,16 @@ std::string take_image(Command& c, const std::string& name) {
   return {};
 }
 
+// An empty name is no file: refused for every option that takes one, before
+// anything is started.
+std::string file_name(std::string& into, const std::string& name, std::string_view option) {
+  if (name.empty()) {
+    return "no file name given to " + std::string(option) + " (- is standard input or output)";
+  }
+  into = name;
+  return {};
+}
+
 std::string nothing(Command&, const Values&) {
   return {};
 }
@@ -66,13 +67,13 @@ const Option kOptions[] = {
     {"--headless", "", Mode::headless, false, false, nothing},
     {"--export-bin", "IMAGE FILE.bin", Mode::export_bin, false, false,
      [](Command& c, const Values& v) {
-       c.output = v[1];
+       if (std::string what = file_name(c.output, v[1], "--export-bin"); !what.empty()) return what;
        return take_image(c, v[0]);
      }},
     {"--import-bin", "IMAGE FILE.bin FILE.img", Mode::import_bin, false, false,
      [](Command& c, const Values& v) {
-       c.input = v[1];
-       c.output = v[2];
+       if (std::string what = file_name(c.input, v[1], "--import-bin"); !what.empty()) return what;
+       if (std::string what = file_name(c.output, v[2], "--import-bin"); !what.empty()) return what;
        return take_image(c, v[0]);
      }},
     {"--help", "", Mode::help, false, false, nothing},
@@ -80,7 +81,9 @@ const Option kOptions[] = {
     {"--version", "", Mode::version, false, false, nothing},
     {"--script", "FILE", std::nullopt, true, true,
      [](Command& c, const Values& v) {
-       c.script.push_back({true, v[0]});
+       std::string name;
+       if (std::string what = file_name(name, v[0], "--script"); !what.empty()) return what;
+       c.script.push_back({true, name});
        return std::string();
      }},
     {"--keys", "SCRIPT", std::nullopt, true, true,
@@ -90,8 +93,8 @@ const Option kOptions[] = {
      }},
     {"--frame", "N", std::nullopt, true, false,
      [](Command& c, const Values& v) {
-       c.frame = whole_number(v[0]);
-       if (!c.frame || *c.frame < 0 || *c.frame > pc::MAX_SCRIPT_FRAME)
+       c.frame = pc::whole_number(v[0], pc::MAX_SCRIPT_FRAME);
+       if (!c.frame)
          return "--frame needs a frame number (0 to " + std::to_string(pc::MAX_SCRIPT_FRAME) +
                 "), not " + quoted(v[0]);
        return std::string();
@@ -102,15 +105,11 @@ const Option kOptions[] = {
        return std::string();
      }},
     {"--png", "FILE", std::nullopt, true, false,
-     [](Command& c, const Values& v) {
-       c.png = v[0];
-       return std::string();
-     }},
+     [](Command& c, const Values& v) { return file_name(c.png, v[0], "--png"); }},
     {"--scale", "N", std::nullopt, true, false,
      [](Command& c, const Values& v) {
-       const auto n = whole_number(v[0]);
-       if (!n || *n < 1 || *n > 8)
-         return "--scale needs a whole number from 1 to 8, not " + quoted(v[0]);
+       const auto n = pc::whole_number(v[0], 8);
+       if (!n || *n < 1) return "--scale needs a whole number from 1 to 8, not " + quoted(v[0]);
        c.scale = static_cast<int>(*n);
        return std::string();
      }},
@@ -120,10 +119,7 @@ const Option kOptions[] = {
        return std::string();
      }},
     {"--bin", "FILE", std::nullopt, true, false,
-     [](Command& c, const Values& v) {
-       c.bin = v[0];
-       return std::string();
-     }},
+     [](Command& c, const Values& v) { return file_name(c.bin, v[0], "--bin"); }},
 };
 
 const Option* find_option(std::string_view name) {

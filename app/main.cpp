@@ -11,7 +11,7 @@
 
 #include "app/bin_text.h"
 #include "app/cli.h"
-#include "app/files.h"
+#include "files/files.h"
 #include "frontends/headless/headless.h"
 #include "frontends/raster/png.h"
 #include "frontends/terminal/terminal.h"
@@ -54,9 +54,10 @@ int run_headless(const cli::Command& command) {
     if (!text) return file_error(error);
     if (part.from_file && text->starts_with(kByteOrderMark)) text->erase(0, kByteOrderMark.size());
     script += *text + "\n";
+    // Over the limit is the same fault, and status, whether one part or many.
     if (script.size() > pc::MAX_SCRIPT_BYTES + command.script.size()) {
-      return usage_error("the key script is longer than " + std::to_string(pc::MAX_SCRIPT_BYTES) +
-                         " bytes");
+      return file_error("the key script is longer than " + std::to_string(pc::MAX_SCRIPT_BYTES) +
+                        " bytes, its limit");
     }
   }
   std::vector<pc::ScriptAction> actions;

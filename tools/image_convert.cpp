@@ -2,15 +2,18 @@
 // image_store. Refuses any malformed image, naming the file, row and column.
 #include <array>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "files/files.h"
 #include "images/image_source.h"
-#include "tools/output_file.h"
 
 namespace {
+
+// The largest .img source taken; the largest is some 34 KB.
+constexpr size_t kMaxSourceBytes = 1 << 20;
 
 int usage() {
   std::cerr << "usage: vantrel_image_convert -o OUTPUT.cpp IMAGE.img...\n"
@@ -61,11 +64,11 @@ int main(int argc, char** argv) {
   std::vector<std::string> inputs;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "-o" && i + 1 < argc) {
+    if (arg == "-o" && i + 1 < argc && argv[i + 1][0] != '\0') {
       output = argv[++i];
     } else if (arg == "--check") {
       check_only = true;
-    } else if (!arg.empty() && arg[0] == '-') {
+    } else if (arg.empty() || arg[0] == '-') {
       return usage();
     } else {
       inputs.push_back(arg);
@@ -77,24 +80,25 @@ int main(int argc, char** argv) {
   std::array<std::string, image_source::KIND_COUNT> seen_in;
   bool failed = false;
   for (const std::string& path : inputs) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-      std::cerr << path << ": cannot read\n";
+    std::string error;
+    const auto text = files::read(path, kMaxSourceBytes, "an image source", error);
+    if (!text) {
+      std::cerr << "vantrel_image_convert: " << error << "\n";
       failed = true;
       continue;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    image_source::ParseResult result = image_source::parse(text.str(), path);
+    image_source::ParseResult result = image_source::parse(*text, path);
     if (!result.image) {
-      std::cerr << result.error << "\n";
+      // The fault quotes the source, which may hold any byte.
+      std::cerr << files::printable(result.error) << "\n";
       failed = true;
       continue;
     }
     const int slot = static_cast<int>(result.image->kind);
     if (!seen_in[slot].empty()) {
-      std::cerr << path << ": image " << image_source::kind_name(result.image->kind)
-                << " already given by " << seen_in[slot] << "\n";
+      std::cerr << files::printable(path) << ": image "
+                << image_source::kind_name(result.image->kind) << " already given by "
+                << files::printable(seen_in[slot]) << "\n";
       failed = true;
       continue;
     }
@@ -112,8 +116,10 @@ int main(int argc, char** argv) {
   }
   if (failed) return 1;
 
-  if (const std::string fault = tools::write_output(output, emit(images)); !fault.empty()) {
-    std::cerr << fault << "\n";
+  // Whole or not at all, so a failed run never leaves a half file the build
+  // would take as current.
+  if (const std::string fault = files::write(output, emit(images)); !fault.empty()) {
+    std::cerr << "vantrel_image_convert: " << fault << "\n";
     return 1;
   }
   return 0;

@@ -10,46 +10,21 @@
 
 namespace pc {
 
+std::optional<int64_t> whole_number(std::string_view text, int64_t most) {
+  if (text.empty()) return std::nullopt;
+  int64_t n = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+    // Past the bound it stays past it, however many digits follow.
+    if (n > most) return std::nullopt;
+  }
+  return n;
+}
+
 int64_t script_time_ns(int64_t frame) {
   const int64_t start = frame_start_ns(frame);
   return start + (frame_start_ns(frame + 1) - start) / 2;
-}
-
-std::string printable(std::string_view text, size_t limit) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  size_t characters = 0;
-  for (size_t i = 0; i < text.size();) {
-    if (characters == limit) return out + "...";
-    ++characters;
-    const auto byte = static_cast<uint8_t>(text[i]);
-    // The length of a well-formed UTF-8 sequence here that is not a C1
-    // control (U+0080 to U+009F, which some terminals obey); 0 for none.
-    size_t length = byte >= 0x20 && byte < 0x7F ? 1 : 0;
-    if (byte >= 0xC2 && byte <= 0xF4) {
-      const size_t want = byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-      uint32_t code = byte & (0x7F >> want);
-      size_t k = 1;
-      for (; k < want && i + k < text.size() && (text[i + k] & 0xC0) == 0x80; ++k) {
-        code = code << 6 | (text[i + k] & 0x3F);
-      }
-      const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-      if (k == want && code >= least[want] && code <= 0x10FFFF &&
-          !(code >= 0xD800 && code <= 0xDFFF) && !(code >= 0x80 && code <= 0x9F)) {
-        length = want;
-      }
-    }
-    if (length == 0) {
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-      ++i;
-    } else {
-      out.append(text.substr(i, length));
-      i += length;
-    }
-  }
-  return out;
 }
 
 namespace {
@@ -60,13 +35,11 @@ std::string quoted(const std::string& word) {
   return "'" + printable(word, kShownWord) + "'";
 }
 
-// A frame number or count: digits only, up to MAX_SCRIPT_FRAME.
+// A frame number or count: up to MAX_SCRIPT_FRAME.
 bool parse_number(const std::string& word, int64_t& n) {
-  if (word.empty() || word.size() > 9 || word.find_first_not_of("0123456789") != word.npos) {
-    return false;
-  }
-  n = std::stoll(word);
-  return n <= MAX_SCRIPT_FRAME;
+  const auto number = whole_number(word, MAX_SCRIPT_FRAME);
+  if (number) n = *number;
+  return number.has_value();
 }
 
 bool parse_byte(std::string word, uint8_t& b) {

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/files.h"
 #include "pc/machine.h"
 
 namespace pc {
@@ -41,9 +42,12 @@ constexpr size_t MAX_SCRIPT_BYTES = 1 << 20;
 // Parses a script; on a fault returns false and says where in `error`.
 bool parse_script(const std::string& text, std::vector<ScriptAction>& actions, std::string& error);
 
-// `text` as it can be shown on a terminal: a control byte, and a byte that is
-// not part of UTF-8, as \xHH; cut after `limit` characters with "...".
-std::string printable(std::string_view text, size_t limit = SIZE_MAX);
+// A word of the script or the command line shown in a message.
+using files::printable;
+
+// A frame number, a count or another whole number as a person writes it:
+// digits only (leading zeros taken), at most `most`; nullopt for anything else.
+std::optional<int64_t> whole_number(std::string_view text, int64_t most);
 
 // When in frame `frame` a scripted action takes place.
 int64_t script_time_ns(int64_t frame);

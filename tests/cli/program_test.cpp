@@ -2,6 +2,8 @@
 // .bin export and import with the files they leave behind.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -83,6 +85,13 @@ TEST(Program, ABadCommandLineIsOneLineAndStatus2WithNothingStarted) {
       {"--headless", "--keys", "at 60 tap A at 50 tap B"},
       {"--headless", "--keys", "tap \x1b]0;pwned\x07\x1b[31m"},
       {"--headless", "--keys", "tap " + std::string(100'000, 'C')},
+      // An empty name is no file, for every option that takes one.
+      {"--headless", "--keys", kVisit, "--png", ""},
+      {"--headless", "--keys", kVisit, "--bin", ""},
+      {"--headless", "--script", ""},
+      {"--export-bin", "title", ""},
+      {"--import-bin", "end", "", bin},
+      {"--import-bin", "end", bin, ""},
   };
   for (const auto& args : cases) {
     const Outcome r = cli_test::run(args);
@@ -400,6 +409,12 @@ TEST(Output, EachWriterReplacesOnlyAFileAndWritesIntoWhatItCannotReplace) {
   const Target targets[] = {
       {"missing", [](const Scratch& s) { return (s / "out").string(); }, 0, ""},
       {"regular", [](const Scratch& s) { return old_file(s, "out", 0640); }, 0, ""},
+      // The longest names a file system takes: the temporary beside them
+      // must fit too.
+      {"missing, a 255-byte name",
+       [](const Scratch& s) { return (s / std::string(255, 'm')).string(); }, 0, ""},
+      {"regular, a 249-byte name",
+       [](const Scratch& s) { return old_file(s, std::string(249, 'r'), 0640); }, 0, ""},
       {"read-only", [](const Scratch& s) { return old_file(s, "out", 0444); }, root ? 0 : 1,
        root ? "" : "Permission denied"},
       {"symlink",
@@ -461,14 +476,17 @@ TEST(Output, EachWriterReplacesOnlyAFileAndWritesIntoWhatItCannotReplace) {
         EXPECT_EQ(r.err, "") << what;
       }
       // Nothing new beside it, no temporary file left.
+      const std::string name = cli_test::fs::path(path).filename().string();
       EXPECT_EQ(s.names(),
-                target.status == 0 && before.empty() ? std::vector<std::string>{"out"} : before)
+                target.status == 0 && before.empty() ? std::vector<std::string>{name} : before)
           << what;
       const std::string kind = target.kind;
-      if (kind == "missing" || kind == "regular" || kind == "read-only") {
+      if (kind.starts_with("missing") || kind.starts_with("regular") || kind == "read-only") {
         EXPECT_TRUE(S_ISREG(file_mode(path))) << what;
         EXPECT_EQ(slurp(path), target.status == 0 ? reference.out : "old\n") << what;
-        const mode_t mode = kind == "missing" ? 0666 & ~mask : kind == "regular" ? 0640 : 0444;
+        const mode_t mode = kind.starts_with("missing")   ? 0666 & ~mask
+                            : kind.starts_with("regular") ? 0640
+                                                          : 0444;
         EXPECT_EQ(file_mode(path) & 07777, mode) << what << ": its mode kept";
       } else if (kind == "symlink") {
         EXPECT_TRUE(S_ISLNK(file_mode(path))) << what << ": the link stays";
@@ -526,7 +544,82 @@ TEST(Output, WritesIntoADeviceAndLeavesItADevice) {
   }
 }
 
-TEST(Program, AnErrorOnStandardOutputIsReportedWithStatus1) {
+// Waits up to `ms` for a name other than `except` to be made in the folder
+// `watch` watches; whether one was.
+bool made_beside(int watch, const std::string& except, int ms) {
+  alignas(inotify_event) char buffer[4096];
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd p{watch, POLLIN, 0};
+    if (poll(&p, 1, 10) <= 0) continue;
+    const ssize_t n = read(watch, buffer, sizeof buffer);
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if (event->len > 0 && except != event->name) return true;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  return false;
+}
+
+// A signal that ends the program while it writes a file leaves a whole file
+// and nothing beside it. The program is stopped the moment a name
+// appears beside the file (its temporary), sent the signal, and let go on;
+// a trial where the write was over by then is tried again.
+TEST(Output, ASignalDuringAWriteLeavesAWholeFileAndNoTemporary) {
+  const Scratch source("signal-source");
+  const std::string end_bin = (source / "end.bin").string();
+  ASSERT_EQ(cli_test::run({"--export-bin", "end", end_bin}).status, 0);
+  // SIGQUIT would leave a core file.
+  rlimit no_core{};
+  getrlimit(RLIMIT_CORE, &no_core);
+  no_core.rlim_cur = 0;
+  setrlimit(RLIMIT_CORE, &no_core);
+  for (const Writer& writer : kWriters) {
+    const Outcome reference = cli_test::run(writer.args("-", end_bin));
+    ASSERT_EQ(reference.status, 0) << writer.name << ": " << reference.err;
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+      const std::string what = std::string(writer.name) + ", " + strsignal(signal_number);
+      bool stood = false;
+      for (int trial = 0; trial < 20 && !stood; ++trial) {
+        const Scratch s("signal");
+        const std::string path = old_file(s, "out", 0644);
+        const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, s.path.c_str(), IN_CREATE), 0);
+        cli_test::Launch launch;
+        launch.while_running = [&](pid_t pid) {
+          if (!made_beside(watch, "out", 30'000)) return;
+          kill(pid, SIGSTOP);
+          // WNOWAIT: the program stays to be waited for, stopped or ended.
+          siginfo_t state{};
+          waitid(P_PID, static_cast<id_t>(pid), &state, WSTOPPED | WEXITED | WNOWAIT);
+          stood = state.si_code == CLD_STOPPED && s.names().size() == 2;
+          kill(pid, signal_number);
+          kill(pid, SIGCONT);
+        };
+        const Outcome r = cli_test::run(writer.args(path, end_bin), launch);
+        close(watch);
+        if (stood) {
+          EXPECT_EQ(r.status, -1) << what << ": " << r.err;
+          EXPECT_EQ(r.signal, signal_number) << what;
+          // The old file, or (had the signal to wait for the rename) the new
+          // one whole.
+          const std::string now = slurp(path);
+          EXPECT_TRUE(now == "old\n" || now == reference.out)
+              << what << ": " << now.size() << " bytes";
+        }
+        EXPECT_EQ(s.names(), std::vector<std::string>{"out"}) << what << ": a temporary left";
+      }
+      EXPECT_TRUE(stood) << what << ": never stopped while its temporary stood";
+    }
+  }
+}
+
+// A reader that closes the pipe (head) ends the program quietly by SIGPIPE,
+// as it ends the other tools of a pipeline; where SIGPIPE is ignored, that is
+// an error on standard output like any other.
+TEST(Program, AnErrorOnStandardOutputIsStatus1AndAClosedPipeEndsItQuietly) {
   const Scratch source("stdout-source");
   const std::string end_bin = (source / "end.bin").string();
   ASSERT_EQ(cli_test::run({"--export-bin", "end", end_bin}).status, 0);
@@ -544,6 +637,18 @@ TEST(Program, AnErrorOnStandardOutputIsReportedWithStatus1) {
     EXPECT_EQ(r.status, 1) << args.back();
     EXPECT_EQ(r.err, "vantrel3: cannot write standard output: No space left on device\n")
         << args.back();
+
+    cli_test::Launch closed;
+    closed.closed_pipe = true;
+    const Outcome quiet = cli_test::run(args, closed);
+    EXPECT_EQ(quiet.status, -1) << args.back() << ": " << quiet.err;
+    EXPECT_EQ(quiet.signal, SIGPIPE) << args.back();
+    EXPECT_EQ(quiet.err, "") << args.back();
+
+    closed.ignore_sigpipe = true;
+    const Outcome refused = cli_test::run(args, closed);
+    EXPECT_EQ(refused.status, 1) << args.back();
+    EXPECT_EQ(refused.err, "vantrel3: cannot write standard output: Broken pipe\n") << args.back();
   }
 }
 
@@ -555,10 +660,24 @@ TEST(Program, ReadsItsInputsUpToALimit) {
     int status;
     std::string err;
   };
-  // Two script files of 700 KB: each one fits, together they do not.
+  // Two script files of 700 KB: each one fits, together they do not; nor do
+  // one of them and three parts of 120 KB, nor nine such parts. A file of exactly the limit
+  // is taken.
   const std::string comment = "# " + std::string(700'000, '-') + "\n";
   spill(scratch / "a.keys", comment);
   spill(scratch / "b.keys", comment);
+  const std::string visit = std::string(kVisit) + "\n";
+  spill(scratch / "limit.keys",
+        visit + "#" + std::string((1 << 20) - visit.size() - 2, '-') + "\n");
+  ASSERT_EQ(cli_test::fs::file_size(scratch / "limit.keys"), 1u << 20);
+  const std::string too_long = "vantrel3: the key script is longer than 1048576 bytes, its limit\n";
+  // A command-line argument is at most 128 KB.
+  const std::string part = "# " + std::string(120'000, '-');
+  std::vector<std::string> nine_parts = {"--headless"};
+  for (int i = 0; i < 9; ++i) nine_parts.insert(nine_parts.end(), {"--keys", part});
+  const std::vector<std::string> file_and_parts = {
+      "--headless", "--script", (scratch / "a.keys").string(), "--keys", part, "--keys", part,
+      "--keys",     part};
   const Case cases[] = {
       {{"--headless", "--script", "/dev/zero"},
        1,
@@ -569,16 +688,23 @@ TEST(Program, ReadsItsInputsUpToALimit) {
        "picture\n"},
       {{"--headless", "--script", (scratch / "a.keys").string(), "--script",
         (scratch / "b.keys").string()},
-       2,
-       "vantrel3: the key script is longer than 1048576 bytes (see vantrel3 --help)\n"},
+       1,
+       too_long},
+      {file_and_parts, 1, too_long},
+      {nine_parts, 1, too_long},
+      {{"--headless", "--script", (scratch / "limit.keys").string()}, 0, ""},
   };
   for (const Case& c : cases) {
     const Outcome r = cli_test::run(c.args);
-    EXPECT_EQ(r.status, c.status) << c.args[1];
+    EXPECT_EQ(r.status, c.status) << c.args[2].substr(0, 40);
     EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.out, "");
+    if (c.status == 0) {
+      EXPECT_NE(r.out.find("thanks for reading"), std::string::npos) << "the run took the script";
+    } else {
+      EXPECT_EQ(r.out, "");
+    }
   }
-  EXPECT_EQ(scratch.names(), (std::vector<std::string>{"a.keys", "b.keys"}));
+  EXPECT_EQ(scratch.names(), (std::vector<std::string>{"a.keys", "b.keys", "limit.keys"}));
 }
 
 TEST(Program, AScriptFileMayStartWithAByteOrderMark) {

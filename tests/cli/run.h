@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -60,6 +61,7 @@ struct Scratch {
 
 struct Outcome {
   int status = -1;  // exit status; -1 when killed by a signal, -2 when it hung
+  int signal = 0;   // the signal that killed it
   std::string out;
   std::string err;
   long peak_kb = 0;  // the most memory it held
@@ -70,6 +72,10 @@ struct Launch {
   std::string output;         // a file for its standard output; empty: kept in `out`
   long file_size_limit = -1;  // bytes it may write to a file, as on a full disk
   int seconds = 60;           // then it is killed
+  bool closed_pipe = false;   // standard output a pipe nobody reads
+  bool ignore_sigpipe = false;
+  // Called with its process id once it is started, before it is waited for.
+  std::function<void(pid_t)> while_running;
 };
 
 // vantrel3 with `args`.
@@ -80,6 +86,11 @@ inline Outcome run(const std::vector<std::string>& args, const Launch& launch) {
   const std::string in_path = base.string() + ".in", err_path = base.string() + ".err";
   const std::string out_path = launch.output.empty() ? base.string() + ".out" : launch.output;
   spill(in_path, launch.input);
+  int pipe_ends[2] = {-1, -1};
+  if (launch.closed_pipe) {
+    if (pipe(pipe_ends) != 0) throw std::runtime_error("no pipe");
+    close(pipe_ends[0]);
+  }
   std::vector<std::string> words{VANTREL3};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -89,11 +100,13 @@ inline Outcome run(const std::vector<std::string>& args, const Launch& launch) {
   if (pid < 0) throw std::runtime_error("cannot start " VANTREL3);
   if (pid == 0) {
     const int in = open(in_path.c_str(), O_RDONLY);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int out = launch.closed_pipe ? pipe_ends[1]
+                                       : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
       _exit(126);
     }
+    if (launch.ignore_sigpipe) signal(SIGPIPE, SIG_IGN);
     if (launch.file_size_limit >= 0) {
       const rlimit limit{static_cast<rlim_t>(launch.file_size_limit),
                          static_cast<rlim_t>(launch.file_size_limit)};
@@ -104,6 +117,8 @@ inline Outcome run(const std::vector<std::string>& args, const Launch& launch) {
     execve(VANTREL3, argv.data(), environ);
     _exit(127);
   }
+  if (launch.closed_pipe) close(pipe_ends[1]);
+  if (launch.while_running) launch.while_running(pid);
   int wait_status = 0;
   rusage usage{};
   Outcome result;
@@ -118,8 +133,9 @@ inline Outcome run(const std::vector<std::string>& args, const Launch& launch) {
     usleep(10'000);
   }
   if (result.status != -2) result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  if (result.status != -2 && WIFSIGNALED(wait_status)) result.signal = WTERMSIG(wait_status);
   result.peak_kb = usage.ru_maxrss;
-  if (launch.output.empty()) {
+  if (launch.output.empty() && !launch.closed_pipe) {
     result.out = slurp(out_path);
     fs::remove(out_path);
   }

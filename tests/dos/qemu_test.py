@@ -3,9 +3,11 @@
 its VGA BIOS) boots our test floppy, which runs the show with the coprocessor
 marked absent. Keys go in by QMP (down, then up), text memory and the BIOS data
 area come out by pmemsave, the colours by screendump. A rest is text memory
-unchanged for a second, as the DOS check counts it; at each one the next key
-is typed. At the end rest_compare checks the rests and the return against the
-stand-in. Every wait is bounded and qemu is ended on every way out.
+unchanged for a second of the PC's own BIOS clock (18 ticks), as the DOS check
+counts it, so that a host too busy to run the emulator for a while makes no
+rest; at each one the next key is typed. At the end rest_compare checks the
+rests and the return against the stand-in. Every wait is bounded and qemu is
+ended on every way out.
 
 Usage: qemu_test.py FLOPPY.IMG rest_compare
 """
@@ -23,7 +25,8 @@ STATE_WAITING, STATE_RUNNING, STATE_RETURNED, STATE_X87, STATE_DOS = 1, 2, 3, 4,
 TEXT, TEXT_BYTES = 0xB8000, 4000
 LOW_BYTES = 0x500  # the vectors and the BIOS data area
 TEXT_BEFORE, LOW_BEFORE = 0x700, 0x1700
-REST_SECONDS = 1.0
+REST_TICKS = 18  # of the BIOS clock, as the DOS check counts a rest
+BIOS_CLOCK = 0x46C
 POLL_SECONDS = 0.1
 DEADLINE_SECONDS = 150
 # xdotool's names, as rest_compare --keys prints them, in QEMU's key codes.
@@ -145,22 +148,26 @@ def main():
                 qmp.keys([code], False)
                 time.sleep(0.02)
 
-        # A rest: text memory changed since the last one, then stayed a second.
+        # A rest: text memory changed since the last one, then stayed so for
+        # 18 ticks of the PC's clock.
         last_rest_text = None
+
+        def ticks():
+            return int.from_bytes(qmp.memory(BIOS_CLOCK, 4, scratch), "little")
 
         def wait_rest(what):
             nonlocal last_rest_text
-            seen, since = None, time.monotonic()
+            seen, since = None, 0
             while True:
                 record()
+                now = ticks()
                 text = qmp.memory(TEXT, TEXT_BYTES, scratch)
-                now = time.monotonic()
                 if text != seen:
                     seen, since = text, now
-                elif text != last_rest_text and now - since >= REST_SECONDS:
+                elif text != last_rest_text and now - since >= REST_TICKS:
                     last_rest_text = text
                     return text
-                if now > deadline:
+                if time.monotonic() > deadline:
                     raise Failure(f"out of time waiting for {what}")
                 time.sleep(POLL_SECONDS)
 

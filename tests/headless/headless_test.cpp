@@ -52,6 +52,16 @@ TEST(Script, RefusesWhatItCannotRead) {
        "31m",
        "line 1: unknown command 'jump\\xC2\\x9B31m'"},
       {"Grüße", "line 1: unknown command 'Grüße'"},
+      // A character that shows nothing, or turns the line around, is shown
+      // as what it is: a byte order mark past the start reads like "at".
+      {"at 60\n\xEF\xBB\xBF"
+       "at 70",
+       "line 2: unknown command '\\uFEFFat'"},
+      {"tap A\xE2\x80\xAE", "line 1: no key called 'A\\u202E'"},
+      {"tap \xE2\x80\x8BQ", "line 1: no key called '\\u200BQ'"},
+      {"tap Q\xF3\xA0\x80\x81", "line 1: no key called 'Q\\U000E0001'"},
+      {"at 00000000010000001",
+       "line 1: at needs a frame number " + range + ", not '00000000010000001'"},
   };
   for (const ScriptFault& f : faults) {
     std::vector<pc::ScriptAction> actions;
@@ -69,6 +79,13 @@ TEST(Script, ReachesItsLastFrameAndAtMayRepeatTheFrameItIsAt) {
   ASSERT_EQ(a.size(), 3u);
   EXPECT_EQ(a[1].frame, 10000000);
   EXPECT_EQ(a[2].frame, 10000000);
+  // Leading zeros are taken, as --frame takes them.
+  std::vector<pc::ScriptAction> zeros;
+  ASSERT_TRUE(pc::parse_script("at 0000000060 tap A wait 0000000000000000002 tap B", zeros, error))
+      << error;
+  ASSERT_EQ(zeros.size(), 4u);
+  EXPECT_EQ(zeros[0].frame, 60);
+  EXPECT_EQ(zeros[2].frame, 63);
 }
 
 // The clock counts frames far past any a script can reach: each frame starts

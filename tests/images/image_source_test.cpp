@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -214,12 +215,100 @@ TEST(ImageConvert, AFullDiskIsAnErrorAndLeavesNoFile) {
     command += " " + std::string(IMAGES_DIR) + "/" + name + ".img";
   }
   EXPECT_EQ(run("sh -c \"" + command + " 2> " + log.string() + "\""), 1);
-  EXPECT_EQ(read(log), (dir / "store.cpp").string() + ": cannot write: File too large\n");
+  EXPECT_EQ(read(log), "vantrel_image_convert: cannot write " + (dir / "store.cpp").string() +
+                           ": File too large\n");
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     left.push_back(entry.path().filename().string());
   }
   EXPECT_EQ(left, std::vector<std::string>{"convert.log"});
+}
+
+// The converter writes by the program's file rules: into a FIFO, through a
+// symbolic link to what it names, never through a name that stood beside the
+// output before, under the longest name a file system takes; and what it
+// repeats of a bad input or name cannot drive the terminal.
+TEST(ImageConvert, WritesByTheProgramsFileRules) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(TEST_WORK_DIR) / "file_rules";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::string images;
+  for (const char* name : {"footer", "title", "document_1", "document_2", "document_3", "end"}) {
+    images += " " + std::string(IMAGES_DIR) + "/" + name + ".img";
+  }
+  const std::string convert = std::string(IMAGE_CONVERT) + " -o ";
+  const auto log = dir / "log";
+  ASSERT_EQ(run(convert + (dir / "plain.cpp").string() + images), 0);
+  const std::string store = read(dir / "plain.cpp");
+  ASSERT_NE(store.find("const Cell image_store["), std::string::npos);
+
+  const struct Case {
+    const char* what;
+    std::string setup;   // shell lines, run in dir
+    std::string output;  // the name given to -o
+    std::string check;   // shell lines, run in dir after, that must succeed
+  } cases[] = {
+      {"a FIFO",
+       // The reader gives up after a while, should the converter never open the FIFO.
+       "mkfifo out.fifo && (timeout 30 cat out.fifo >through-fifo 2>/dev/null </dev/null &)",
+       "out.fifo",
+       "for i in $(seq 300); do cmp -s through-fifo plain.cpp && break; sleep 0.1; done; "
+       "test -p out.fifo && cmp through-fifo plain.cpp"},
+      {"a symbolic link", "echo old > real.cpp && ln -s real.cpp link.cpp", "link.cpp",
+       "test -L link.cpp && cmp real.cpp plain.cpp"},
+      {"a link planted where a temporary might go",
+       "echo victim > victim && ln -s victim planted.cpp.tmp && for x in 0 1 2 3 4 5 6 7 8 9; do "
+       "ln -s victim .planted.cpp.$x$x$x$x$x$x; done",
+       "planted.cpp", "test \"$(cat victim)\" = victim && cmp planted.cpp plain.cpp"},
+      {"a 255-byte name", "", std::string(255, 'n'), "cmp " + std::string(255, 'n') + " plain.cpp"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(run("cd " + dir.string() + " && " + (c.setup.empty() ? "true" : c.setup)), 0)
+        << c.what;
+    EXPECT_EQ(run(convert + (dir / c.output).string() + images + " 2> " + log.string()), 0)
+        << c.what << ": " << read(log);
+    EXPECT_EQ(run("cd " + dir.string() + " && " + c.check), 0) << c.what;
+  }
+  // Nothing else was left in the folder: no temporary, no stray file.
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (!entry.path().filename().string().starts_with(".planted.cpp.")) {
+      left.push_back(entry.path().filename().string());
+    }
+  }
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected = {
+      std::string(255, 'n'), "link.cpp",  "log",      "out.fifo",     "planted.cpp",
+      "planted.cpp.tmp",     "plain.cpp", "real.cpp", "through-fifo", "victim"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+
+  const struct Fault {
+    std::string arguments;
+    int status;
+    std::string message;
+  } faults[] = {
+      {"-o ''" + images, 2, ""},
+      {"--check /dev/zero", 1,
+       "vantrel_image_convert: cannot read /dev/zero: longer than 1048576 bytes, the limit of an "
+       "image source\n"},
+      {"--check " + (dir / "bad.img").string(), 1,
+       (dir / "bad.img").string() + ":1: unknown image '\\x1B]0;x\\x07\\x1B[31m'\n"},
+      {"-o " + (dir / "no" / "such.cpp").string() + images, 1,
+       "vantrel_image_convert: cannot write " + (dir / "no" / "such.cpp").string() +
+           ": No such file or directory\n"},
+  };
+  std::ofstream(dir / "bad.img") << "vantrel image \x1b]0;x\x07\x1b[31m\n";
+  for (const Fault& f : faults) {
+    EXPECT_EQ(run(std::string(IMAGE_CONVERT) + " " + f.arguments + " 2> " + log.string()), f.status)
+        << f.arguments;
+    if (f.status == 2) {
+      EXPECT_TRUE(read(log).starts_with("usage: ")) << read(log);
+    } else {
+      EXPECT_EQ(read(log), f.message);
+    }
+  }
 }
 
 TEST(ImageConvert, MissingImageIsNamed) {

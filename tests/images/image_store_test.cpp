@@ -171,6 +171,36 @@ TEST(ImageStore, TitleLettersDarkenFromTopToBottom) {
   EXPECT_GT(body_cells, 300);
 }
 
+// The end picture's letters (rows 3-12) are shaded in textured bands. A flat
+// green half block stands alone, as one step of a curve or a diagonal; two
+// side by side are a flat bar across the shading.
+TEST(ImageStore, EndLettersHaveNoFlatGreenBars) {
+  const auto flat_green = [](const Cell& cell) {
+    return (cell.character == 0xDC || cell.character == 0xDF) &&
+           (cell.attribute == 0x02 || cell.attribute == 0x0A);
+  };
+  int steps = 0;
+  for (int row = 3; row <= 12; ++row) {
+    for (int column = 1; column <= IMAGE_COLUMNS; ++column) {
+      if (!flat_green(at(end_image, row, column))) continue;
+      ++steps;
+      if (column < IMAGE_COLUMNS) {
+        EXPECT_FALSE(flat_green(at(end_image, row, column + 1)))
+            << "row " << row << " columns " << column << "-" << column + 1;
+      }
+    }
+  }
+  EXPECT_GT(steps, 5);  // the N's diagonal and the D's curve are there to look at
+}
+
+// Lettering that touches the screen's first or last column looks cut off.
+TEST(ImageStore, EndLetteringKeepsClearOfTheScreenEdges) {
+  for (int row = 3; row <= 12; ++row) {
+    EXPECT_TRUE(is_blank(at(end_image, row, 1))) << "row " << row;
+    EXPECT_TRUE(is_blank(at(end_image, row, IMAGE_COLUMNS))) << "row " << row;
+  }
+}
+
 TEST(ImageStore, EditorialStaysInsideItsMargins) {
   for (int column = 1; column <= 80; ++column) {
     EXPECT_TRUE(is_blank(at(document_2, 10, column))) << "row 10 column " << column;

@@ -122,6 +122,18 @@ TEST(BiosKeyboard, CtrlAltDelResetsThePc) {
                        [] { wait_retraces(100); });
 }
 
+// Only Ctrl and Alt together with Del reset the PC; either one alone, with
+// the grey Del or the keypad's, is an ordinary keystroke.
+TEST(BiosKeyboard, CtrlDelOrAltDelAloneIsNoReset) {
+  for (const char* keys :
+       {"at 1 press LCtrl wait 1 tap Delete", "at 1 press LAlt wait 1 tap Delete",
+        "at 1 press RCtrl wait 1 tap KpPeriod", "at 1 press LAlt wait 1 tap KpPeriod",
+        "at 1 tap Delete"}) {
+    SCOPED_TRACE(keys);
+    test_run::run(keys, [] { wait_retraces(100); });
+  }
+}
+
 TEST(Dos, GetsAndSetsInterruptVectors) {
   test_run::run([] {
     EXPECT_EQ(get_vector(9), (FarPtr{0xE987, 0xF000}));
@@ -144,12 +156,31 @@ TEST(KeyboardDevice, AHeldKeyRepeatsItsMakeCode) {
     out.emplace_back(t, b);
     k.pop();
   }
-  const int64_t d = pc::Keyboard::TYPEMATIC_DELAY_NS, p = pc::Keyboard::TYPEMATIC_PERIOD_NS;
+  // Half a second, then 10.9 a second (every 91.743119 ms), as a PC's
+  // keyboard comes set.
   const std::vector<std::pair<int64_t, uint8_t>> expected = {
-      {0, 0xE0},           {0, 0x50},          {d, 0xE0},         {d, 0x50},
-      {d + p, 0xE0},       {d + p, 0x50},      {d + 2 * p, 0xE0}, {d + 2 * p, 0x50},
+      {0, 0xE0},           {0, 0x50},           {500'000'000, 0xE0}, {500'000'000, 0x50},
+      {591'743'119, 0xE0}, {591'743'119, 0x50}, {683'486'238, 0xE0}, {683'486'238, 0x50},
       {700'000'000, 0xE0}, {700'000'000, 0xD0}};
   EXPECT_EQ(out, expected);
+}
+
+TEST(KeyboardDevice, AKeyHeldForTwoSecondsRepeatsSeventeenTimes) {
+  pc::Keyboard k;
+  k.press({0x1C, false}, 0);
+  k.release({0x1C, false}, 2'000'000'000);
+  std::vector<int64_t> repeats;
+  int64_t t = 0;
+  uint8_t b = 0;
+  while (k.peek(t, b)) {
+    if (b == 0x1C && t > 0) repeats.push_back(t);
+    k.pop();
+  }
+  EXPECT_EQ(repeats,
+            (std::vector<int64_t>{500'000'000, 591'743'119, 683'486'238, 775'229'357, 866'972'476,
+                                  958'715'595, 1'050'458'714, 1'142'201'833, 1'233'944'952,
+                                  1'325'688'071, 1'417'431'190, 1'509'174'309, 1'600'917'428,
+                                  1'692'660'547, 1'784'403'666, 1'876'146'785, 1'967'889'904}));
 }
 
 // In real time a key's release (or the next key) is told only when it

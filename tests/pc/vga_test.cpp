@@ -86,6 +86,24 @@ TEST(AttributeController, ColoursResolveThroughItsPaletteRegisters) {
   });
 }
 
+// Bit 3 of the mode control register (index 10h) chooses blinking over
+// bright backgrounds; its other bits (bit 2, line graphics, among them) do not.
+TEST(AttributeController, BlinkIsBitThreeOfTheModeControlRegister) {
+  const struct {
+    uint8_t mode_control;
+    bool blink;
+  } cases[] = {{0x0C, true},  {0x08, true},  {0x04, false},
+               {0x00, false}, {0xF7, false}, {0xFF, true}};
+  for (const auto& c : cases) {
+    test_run::run([&] {
+      (void)in_byte(0x3DA);
+      out_byte(0x3C0, 0x30);  // index 10h, the screen left on (bit 5)
+      out_byte(0x3C0, c.mode_control);
+      EXPECT_EQ(Machine::get().vga().blink_enabled(), c.blink) << std::hex << int{c.mode_control};
+    });
+  }
+}
+
 }  // namespace
 
 // INT 10h 01h: the data area keeps the shape asked for; the CRTC gets it in

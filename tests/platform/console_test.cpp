@@ -93,6 +93,23 @@ TEST(Console, PutBlockCopiesARectangleAndIgnoresBadBounds) {
   EXPECT_EQ(f.cursor_row, 3);  // the cursor stays where the prompt left it
 }
 
+// A block that reaches one row past the last is refused whole: none of it
+// lands on row 25, nor in the memory after the screen's 4000 bytes.
+TEST(Console, PutBlockPastTheLastRowWritesNothing) {
+  Cell cells[2 * 80];
+  for (Cell& cell : cells) cell = Cell{'x', 0x4F};
+  uint8_t after[160] = {};
+  const pc::Frame f = run([&] {
+    for (uint16_t i = 0; i < 160; ++i)
+      poke_byte(TEXT_SEGMENT, static_cast<uint16_t>(4000 + i), 0xA5);
+    put_block(1, 25, 80, 26, cells);
+    for (uint16_t i = 0; i < 160; ++i)
+      after[i] = peek_byte(TEXT_SEGMENT, static_cast<uint16_t>(4000 + i));
+  });
+  EXPECT_EQ(pc::row_text(f, 25), std::string(80, ' '));
+  for (int i = 0; i < 160; ++i) EXPECT_EQ(after[i], 0xA5) << "byte " << 4000 + i;
+}
+
 TEST(Console, StartupTakesTheAttributeUnderTheCursorWithoutBlink) {
   pc::HeadlessOptions options;
   options.screen = pc::dos_prompt_screen(0x07);

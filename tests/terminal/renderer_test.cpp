@@ -133,6 +133,45 @@ TEST_P(RendererInModel, PageMove) {
   show(window(20));
 }
 
+// The terminal's colours chosen for the VGA's, written out: the 16 in ANSI's
+// order (red is 1, blue 4), the 256 by xterm's cube (0, 95, 135, 175, 215,
+// 255) and grey ramp (8 to 238 by 10).
+TEST(RendererColours, EachVgaColourHasItsTerminalColour) {
+  const struct {
+    pc::Rgb vga;
+    int ansi, nearest16, nearest256;
+  } cases[] = {
+      {{0, 0, 0}, 0, 0, 16},       {{0, 0, 42}, 4, 4, 19},      {{0, 42, 0}, 2, 2, 34},
+      {{0, 42, 42}, 6, 6, 37},     {{42, 0, 0}, 1, 1, 124},     {{42, 0, 42}, 5, 5, 127},
+      {{42, 21, 0}, 3, 3, 130},    {{42, 42, 42}, 7, 7, 248},   {{21, 21, 21}, 8, 8, 240},
+      {{21, 21, 63}, 12, 12, 63},  {{21, 63, 21}, 10, 10, 83},  {{21, 63, 63}, 14, 14, 87},
+      {{63, 21, 21}, 9, 9, 203},   {{63, 21, 63}, 13, 13, 207}, {{63, 63, 21}, 11, 11, 227},
+      {{63, 63, 63}, 15, 15, 231},
+  };
+  for (int c = 0; c < 16; ++c) {
+    SCOPED_TRACE("text colour " + std::to_string(c));
+    EXPECT_EQ(vt::ansi_index(c), cases[c].ansi);
+    EXPECT_EQ(vt::nearest_16(cases[c].vga), cases[c].nearest16);
+    EXPECT_EQ(vt::nearest_256(cases[c].vga), cases[c].nearest256);
+  }
+  // Colours of a fade or of the program's own, between the VGA's.
+  const struct {
+    pc::Rgb rgb;
+    int nearest16, nearest256;
+  } between[] = {
+      {{10, 20, 30}, 8, 24},
+      {{32, 32, 32}, 7, 244},
+      {{3, 3, 3}, 0, 232},
+      {{60, 5, 40}, 5, 199},
+  };
+  for (const auto& c : between) {
+    SCOPED_TRACE(std::to_string(c.rgb.r) + "," + std::to_string(c.rgb.g) + "," +
+                 std::to_string(c.rgb.b));
+    EXPECT_EQ(vt::nearest_16(c.rgb), c.nearest16);
+    EXPECT_EQ(vt::nearest_256(c.rgb), c.nearest256);
+  }
+}
+
 // Some terminals (xterm) recolour the screen after a palette change only
 // when more output follows: a frame whose only change is its colours must
 // not end on the palette's string.

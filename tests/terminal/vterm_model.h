@@ -4,6 +4,8 @@
 
 #include <vterm.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -111,18 +113,56 @@ class Model {
   static std::string at(int r, int c) {
     return "row " + std::to_string(r + 1) + " column " + std::to_string(c + 1) + ": ";
   }
+  // The VGA's colours in ANSI's order of the 16 (black, red, green, yellow,
+  // blue, magenta, cyan, white, then bright), and xterm's 256 (16-255: a cube
+  // of six levels, then 24 greys), in 8 bits: what the renderer's choices are
+  // checked by, written out here rather than taken from the renderer.
+  static constexpr pc::Rgb kAnsi[16] = {{0, 0, 0},    {42, 0, 0},   {0, 42, 0},   {42, 21, 0},
+                                        {0, 0, 42},   {42, 0, 42},  {0, 42, 42},  {42, 42, 42},
+                                        {21, 21, 21}, {63, 21, 21}, {21, 63, 21}, {63, 63, 21},
+                                        {21, 21, 63}, {63, 21, 63}, {21, 63, 63}, {63, 63, 63}};
+  static std::array<int, 3> xterm_256(int index) {
+    static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
+    if (index >= 232)
+      return {8 + 10 * (index - 232), 8 + 10 * (index - 232), 8 + 10 * (index - 232)};
+    const int cube = index - 16;
+    return {kLevels[cube / 36], kLevels[cube / 6 % 6], kLevels[cube % 6]};
+  }
+  static int distance(const std::array<int, 3>& a, const std::array<int, 3>& b) {
+    int d = 0;
+    for (int i = 0; i < 3; ++i) d += (a[i] - b[i]) * (a[i] - b[i]);
+    return d;
+  }
+  // The index the terminal got is a nearest one of `first` to `count` (a tie
+  // takes either).
+  template <typename Colour>
+  static bool nearest(int got, const std::array<int, 3>& want, int first, int count,
+                      Colour colour) {
+    if (got < first || got >= first + count) return false;
+    int best = 1 << 30;
+    for (int i = first; i < first + count; ++i) best = std::min(best, distance(want, colour(i)));
+    return distance(want, colour(got)) == best;
+  }
+  static std::array<int, 3> six_bits(pc::Rgb c) { return {c.r, c.g, c.b}; }
+  static std::array<int, 3> eight_bits(pc::Rgb c) {
+    return {pc::dac_to_8bit(c.r), pc::dac_to_8bit(c.g), pc::dac_to_8bit(c.b)};
+  }
+
   bool same_color(VTermColor got, pc::Rgb want, int text_color, vt::ColorDepth depth,
                   bool palette) const {
     // Indexed colours by their index: this model's 256 colours are not
     // xterm's, which the renderer's choice is made for.
+    if (!VTERM_COLOR_IS_INDEXED(&got) && (palette || depth != vt::ColorDepth::Direct)) return false;
     if (!palette && depth == vt::ColorDepth::Basic16) {
-      return VTERM_COLOR_IS_INDEXED(&got) && got.indexed.idx == vt::nearest_16(want);
+      return nearest(got.indexed.idx, six_bits(want), 0, 16,
+                     [](int i) { return six_bits(kAnsi[i]); });
     }
     if (!palette && depth == vt::ColorDepth::Indexed256) {
-      return VTERM_COLOR_IS_INDEXED(&got) && got.indexed.idx == vt::nearest_256(want);
+      return nearest(got.indexed.idx, eight_bits(want), 16, 240, xterm_256);
     }
-    if (palette &&
-        !(VTERM_COLOR_IS_INDEXED(&got) && got.indexed.idx == vt::ansi_index(text_color))) {
+    // The palette's 16 stand for the VGA's own, each in its ANSI place.
+    if (palette && !(kAnsi[got.indexed.idx & 15] == pc::default_text_color(text_color) &&
+                     got.indexed.idx < 16)) {
       return false;
     }
     vterm_screen_convert_color_to_rgb(screen_, &got);
