@@ -130,6 +130,9 @@ def main():
                     raise Failure(f"out of time waiting for {what}")
                 time.sleep(POLL_SECONDS)
 
+        def ticks():
+            return int.from_bytes(qmp.memory(BIOS_CLOCK, 4, scratch), "little")
+
         def save(name, text, low, picture=True):
             with open(os.path.join(out, name + ".text"), "wb") as f:
                 f.write(text)
@@ -138,22 +141,29 @@ def main():
             if picture:
                 qmp.command("screendump", filename=os.path.join(out, name + ".ppm"))
 
+        # A key stays down for two ticks of the PC's clock: the port gives
+        # each byte once, so a release queued behind its make code before the
+        # PC ran would take the key's place in the port at once, unseen by the
+        # show's poll.
+        def guest_wait(n):
+            start = ticks()
+            while ticks() - start < n:
+                if time.monotonic() > deadline:
+                    raise Failure("out of time: the PC's clock stands still")
+                time.sleep(0.01)
+
         def type_key(xdotool_keys):
             codes = qcodes(xdotool_keys)
             for code in codes:
                 qmp.keys([code], True)
-                time.sleep(0.02)
-            time.sleep(0.05)
+                guest_wait(2)
             for code in reversed(codes):
                 qmp.keys([code], False)
-                time.sleep(0.02)
+                guest_wait(1)
 
         # A rest: text memory changed since the last one, then stayed so for
         # 18 ticks of the PC's clock.
         last_rest_text = None
-
-        def ticks():
-            return int.from_bytes(qmp.memory(BIOS_CLOCK, 4, scratch), "little")
 
         def wait_rest(what):
             nonlocal last_rest_text

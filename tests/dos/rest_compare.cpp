@@ -1,8 +1,10 @@
 // The host side of the emulator check: reads what VTCHECK.COM recorded of
 // VANTREL3.COM in a DOS emulator and compares every rest of the show, and the
 // machine after it, with the stand-in PC running the same keys from the same
-// screen. With --keys it prints the keys, as xdotool names them, that whoever
-// drives the emulator types at the rests, one after the other.
+// screen. With --qemu DIR it reads the same from what qemu_test.py saved of
+// the PC with a real BIOS (memory as pmemsave gives it, the colours as
+// screendumps). With --keys it prints the keys, as xdotool names them, that
+// whoever drives the emulator types at the rests, one after the other.
 #include <array>
 #include <cstdio>
 #include <cstdlib>
