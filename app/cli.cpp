@@ -29,7 +29,7 @@ struct Option {
 constexpr size_t kShownArgument = 40;
 
 std::string quoted(const std::string& argument) {
-  return "'" + pc::printable(argument, kShownArgument) + "'";
+  return "'" + files::printable(argument, kShownArgument) + "'";
 }
 
 std::string image_names() {
@@ -93,9 +93,9 @@ const Option kOptions[] = {
      }},
     {"--frame", "N", std::nullopt, true, false,
      [](Command& c, const Values& v) {
-       c.frame = pc::whole_number(v[0], pc::MAX_SCRIPT_FRAME);
+       c.frame = headless::whole_number(v[0], headless::MAX_SCRIPT_FRAME);
        if (!c.frame)
-         return "--frame needs a frame number (0 to " + std::to_string(pc::MAX_SCRIPT_FRAME) +
+         return "--frame needs a frame number (0 to " + std::to_string(headless::MAX_SCRIPT_FRAME) +
                 "), not " + quoted(v[0]);
        return std::string();
      }},
@@ -108,7 +108,7 @@ const Option kOptions[] = {
      [](Command& c, const Values& v) { return file_name(c.png, v[0], "--png"); }},
     {"--scale", "N", std::nullopt, true, false,
      [](Command& c, const Values& v) {
-       const auto n = pc::whole_number(v[0], 8);
+       const auto n = headless::whole_number(v[0], 8);
        if (!n || *n < 1) return "--scale needs a whole number from 1 to 8, not " + quoted(v[0]);
        c.scale = static_cast<int>(*n);
        return std::string();

@@ -14,7 +14,7 @@
 #include "files/files.h"
 #include "frontends/headless/headless.h"
 #include "frontends/raster/png.h"
-#include "frontends/terminal/terminal.h"
+#include "frontends/terminal/run_terminal.h"
 #include "frontends/window/window.h"
 #include "images/image_source.h"
 #include "images/screen_image.h"
@@ -49,24 +49,26 @@ int run_headless(const cli::Command& command) {
   std::string script;
   for (const cli::ScriptPart& part : command.script) {
     std::string error;
-    auto text = part.from_file ? files::read(part.text, pc::MAX_SCRIPT_BYTES, "a key script", error)
-                               : part.text;
+    auto text = part.from_file
+                    ? files::read(part.text, headless::MAX_SCRIPT_BYTES, "a key script", error)
+                    : part.text;
     if (!text) return file_error(error);
     if (part.from_file && text->starts_with(kByteOrderMark)) text->erase(0, kByteOrderMark.size());
     script += *text + "\n";
     // Over the limit is the same fault, and status, whether one part or many.
-    if (script.size() > pc::MAX_SCRIPT_BYTES + command.script.size()) {
-      return file_error("the key script is longer than " + std::to_string(pc::MAX_SCRIPT_BYTES) +
-                        " bytes, its limit");
+    if (script.size() > headless::MAX_SCRIPT_BYTES + command.script.size()) {
+      return file_error("the key script is longer than " +
+                        std::to_string(headless::MAX_SCRIPT_BYTES) + " bytes, its limit");
     }
   }
-  std::vector<pc::ScriptAction> actions;
+  std::vector<headless::ScriptAction> actions;
   std::string error;
-  if (!pc::parse_script(script, actions, error)) return usage_error("key script, " + error);
-  pc::HeadlessOptions options;
-  options.keep = command.frame ? pc::HeadlessOptions::Keep::One : pc::HeadlessOptions::Keep::None;
+  if (!headless::parse_script(script, actions, error)) return usage_error("key script, " + error);
+  headless::HeadlessOptions options;
+  options.keep =
+      command.frame ? headless::HeadlessOptions::Keep::One : headless::HeadlessOptions::Keep::None;
   options.keep_frame = command.frame.value_or(0);
-  const pc::HeadlessResult run = pc::run_headless(actions, the_program, options);
+  const headless::HeadlessResult run = headless::run_headless(actions, the_program, options);
   const pc::Frame* shown = &run.final;
   pc::Frame after_return;
   if (command.frame) {
@@ -101,8 +103,8 @@ int run_headless(const cli::Command& command) {
     }
   }
   if (command.png.empty() && command.bin.empty()) {
-    std::string text = pc::screen_text(*shown);
-    if (command.attributes) text += pc::screen_attributes(*shown);
+    std::string text = headless::screen_text(*shown);
+    if (command.attributes) text += headless::screen_attributes(*shown);
     if (const std::string fault = files::write("-", text); !fault.empty()) {
       return file_error(fault);
     }
@@ -134,7 +136,7 @@ int import_bin(const cli::Command& command) {
   if (!bytes) return file_error(error);
   const bin_text::ImportResult imported =
       bin_text::import(*bytes, command.image,
-                       command.input == "-" ? "standard input" : pc::printable(command.input));
+                       command.input == "-" ? "standard input" : files::printable(command.input));
   if (!imported.image) return file_error(imported.error);
   const std::string text = image_source::write(*imported.image);
   if (const std::string fault = files::write(command.output, text); !fault.empty()) {

@@ -2,8 +2,8 @@
 // processor, each device in a file of its own (the interrupt controller, the
 // keyboard controller and the keyboard, the VGA, the clock, the BIOS, DOS).
 // The machine delivers their interrupts and paces the program by the clock.
-// One machine per process; front-ends see it through Frame and drive its
-// keyboard.
+// One machine per process; front-ends (pc/frontend.h) see it through Frame
+// and drive its keyboard.
 #pragma once
 
 #include <array>
@@ -18,6 +18,7 @@
 #include "pc/cpu.h"
 #include "pc/device.h"
 #include "pc/dos.h"
+#include "pc/frontend.h"
 #include "pc/interrupt_controller.h"
 #include "pc/keyboard.h"
 #include "pc/keyboard_controller.h"
@@ -25,40 +26,6 @@
 #include "platform/hardware.h"
 
 namespace pc {
-
-constexpr int SCREEN_COLUMNS = 80;
-constexpr int SCREEN_ROWS = 25;
-constexpr int TEXT_BYTES = SCREEN_COLUMNS * SCREEN_ROWS * 2;
-
-// What the monitor shows in one frame.
-struct Frame {
-  int64_t number = 0;                      // frames since power-on
-  std::array<uint8_t, TEXT_BYTES> text{};  // character, attribute per cell
-  std::array<Rgb, 16> colors{};            // text colour -> palette register -> DAC
-  uint8_t cursor_column = 0;               // 0-based
-  uint8_t cursor_row = 0;
-  uint8_t cursor_start = 13;  // the cursor's scan lines, as the CRTC holds them
-  uint8_t cursor_end = 14;
-  bool cursor_enabled = true;  // false when the CRTC disables it
-  bool blink_enabled = true;   // attribute bit 7 blinks (else bright background)
-};
-
-class Frontend {
- public:
-  virtual ~Frontend() = default;
-  // Called once for every frame, when its scan-out is over.
-  virtual void present(const Frame& frame) = 0;
-  // Real time: block until the host clock reaches deadline_ns or input came
-  // in (fed to the machine's keyboard). Virtual time never calls it.
-  virtual void wait(int64_t deadline_ns);
-  // Real time: the same, while the program waits for the keyboard alone, so
-  // that nothing but a key changes the screen's memory. A front-end whose
-  // picture stays as it is may sleep past the deadline; the frames in
-  // between come at once when it wakes.
-  virtual void wait_for_key(int64_t next_frame_ns) { wait(next_frame_ns); }
-  // Real time: take whatever input is waiting, without blocking.
-  virtual void poll() {}
-};
 
 // How a run ended other than by the program returning.
 struct RunEnded : std::runtime_error {
@@ -112,6 +79,12 @@ class Machine {
   int64_t input_time() const {
     const int64_t h = machine_time(host_ns());
     return h > now() ? h : now();
+  }
+  // Real time: the host is already past the end of the frame after `frame`,
+  // so the machine is catching up and hands that one over at once as well.
+  // A front-end shows only the last frame of such a run.
+  bool catching_up(const Frame& frame) const {
+    return machine_time(host_ns()) >= frame_start_ns(frame.number + 2);
   }
   // Code at a fixed far address (BIOS, DOS), and the interrupt vectors.
   void register_code(FarPtr where, InterruptHandler fn) { cpu_.register_code(where, fn); }

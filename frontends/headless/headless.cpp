@@ -8,7 +8,7 @@
 #include "images/cp437.h"
 #include "pc/keys.h"
 
-namespace pc {
+namespace headless {
 
 std::optional<int64_t> whole_number(std::string_view text, int64_t most) {
   if (text.empty()) return std::nullopt;
@@ -23,8 +23,8 @@ std::optional<int64_t> whole_number(std::string_view text, int64_t most) {
 }
 
 int64_t script_time_ns(int64_t frame) {
-  const int64_t start = frame_start_ns(frame);
-  return start + (frame_start_ns(frame + 1) - start) / 2;
+  const int64_t start = pc::frame_start_ns(frame);
+  return start + (pc::frame_start_ns(frame + 1) - start) / 2;
 }
 
 namespace {
@@ -32,7 +32,7 @@ namespace {
 constexpr size_t kShownWord = 24;
 
 std::string quoted(const std::string& word) {
-  return "'" + printable(word, kShownWord) + "'";
+  return "'" + files::printable(word, kShownWord) + "'";
 }
 
 // A frame number or count: up to MAX_SCRIPT_FRAME.
@@ -82,7 +82,7 @@ bool parse_script(const std::string& text, std::vector<ScriptAction>& actions, s
     while (words >> command) {
       std::string arg, arg2;
       int64_t n = 0;
-      Key key{};
+      pc::Key key{};
       if (command == "at" || command == "wait") {
         const std::string needs =
             command + " needs a frame " + (command == "at" ? "number " : "count ") + range;
@@ -99,7 +99,7 @@ bool parse_script(const std::string& text, std::vector<ScriptAction>& actions, s
       } else if (command == "press" || command == "release" || command == "tap" ||
                  command == "hold") {
         if (!(words >> arg)) return fail(command + " needs a key");
-        if (!find_key(arg, key)) return fail("no key called " + quoted(arg));
+        if (!pc::find_key(arg, key)) return fail("no key called " + quoted(arg));
         if (command == "press" || command == "release") {
           actions.push_back(
               {frame, command == "press" ? ScriptAction::Press : ScriptAction::Release, key});
@@ -118,7 +118,7 @@ bool parse_script(const std::string& text, std::vector<ScriptAction>& actions, s
         uint8_t b = 0;
         if (!(words >> arg)) return fail("byte needs a hex byte");
         if (!parse_byte(arg, b)) return fail("byte needs a hex byte, not " + quoted(arg));
-        actions.push_back({frame, ScriptAction::Byte, Key{b, false}});
+        actions.push_back({frame, ScriptAction::Byte, pc::Key{b, false}});
       } else {
         return fail("unknown command " + quoted(command));
       }
@@ -129,10 +129,10 @@ bool parse_script(const std::string& text, std::vector<ScriptAction>& actions, s
 
 namespace {
 // Hands each frame on, and keeps those the caller asked for.
-class Recorder : public Frontend {
+class Recorder : public pc::Frontend {
  public:
   explicit Recorder(const HeadlessOptions& options) : options_(options) {}
-  void present(const Frame& frame) override {
+  void present(const pc::Frame& frame) override {
     presented = frame.number;
     if (options_.on_frame) options_.on_frame(frame);
     if (options_.keep == HeadlessOptions::Keep::Every ||
@@ -140,7 +140,7 @@ class Recorder : public Frontend {
       frames.push_back(frame);
     }
   }
-  std::vector<Frame> frames;
+  std::vector<pc::Frame> frames;
   int64_t presented = -1;  // the number of the last frame presented
 
  private:
@@ -151,14 +151,14 @@ class Recorder : public Frontend {
 HeadlessResult run_headless(const std::vector<ScriptAction>& actions,
                             const std::function<void()>& code, const HeadlessOptions& options) {
   Recorder recorder(options);
-  BootOptions boot;
-  boot.mode = TimeMode::Virtual;
+  pc::BootOptions boot;
+  boot.mode = pc::TimeMode::Virtual;
   boot.frontend = &recorder;
   boot.screen = options.screen;
   boot.cursor_column = options.cursor_column;
   boot.cursor_row = options.cursor_row;
   boot.idle_limit_ns = options.idle_limit_ns;
-  Machine& m = Machine::boot(boot);
+  pc::Machine& m = pc::Machine::boot(boot);
   for (const ScriptAction& a : actions) {
     const int64_t t = script_time_ns(a.frame);
     switch (a.kind) {
@@ -182,19 +182,19 @@ HeadlessResult run_headless(const std::vector<ScriptAction>& actions,
   return out;
 }
 
-std::string row_text(const Frame& frame, int row) {
+std::string row_text(const pc::Frame& frame, int row) {
   std::string line;
   for (int col = 1; col <= 80; ++col) cp437::append_utf8(line, cell_char(frame, col, row));
   return line;
 }
 
-std::string screen_text(const Frame& frame) {
+std::string screen_text(const pc::Frame& frame) {
   std::string out;
   for (int row = 1; row <= 25; ++row) out += row_text(frame, row) + "\n";
   return out;
 }
 
-std::string screen_attributes(const Frame& frame) {
+std::string screen_attributes(const pc::Frame& frame) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (int row = 1; row <= 25; ++row) {
@@ -208,4 +208,4 @@ std::string screen_attributes(const Frame& frame) {
   return out;
 }
 
-}  // namespace pc
+}  // namespace headless

@@ -25,12 +25,12 @@
 #include "files/files.h"
 #include "pc/machine.h"
 
-namespace pc {
+namespace headless {
 
 struct ScriptAction {
   int64_t frame;
   enum Kind { Press, Release, Byte } kind;
-  Key key;  // for Byte, key.code is the byte
+  pc::Key key;  // for Byte, key.code is the byte
 };
 
 // The last frame a script can name: about 39.6 hours of virtual time, far
@@ -41,9 +41,6 @@ constexpr size_t MAX_SCRIPT_BYTES = 1 << 20;
 
 // Parses a script; on a fault returns false and says where in `error`.
 bool parse_script(const std::string& text, std::vector<ScriptAction>& actions, std::string& error);
-
-// A word of the script or the command line shown in a message.
-using files::printable;
 
 // A frame number, a count or another whole number as a person writes it:
 // digits only (leading zeros taken), at most `most`; nullopt for anything else.
@@ -63,13 +60,13 @@ struct HeadlessOptions {
   enum class Keep { Every, None, One } keep = Keep::Every;
   int64_t keep_frame = 0;
   // Called with each frame as it is presented, the last one included.
-  std::function<void(const Frame&)> on_frame;
+  std::function<void(const pc::Frame&)> on_frame;
 };
 
 struct HeadlessResult {
-  Machine::Result result;
-  std::vector<Frame> frames;  // the frames kept, in order
-  Frame final;                // the machine's state when the run ended
+  pc::Machine::Result result;
+  std::vector<pc::Frame> frames;  // the frames kept, in order
+  pc::Frame final;                // the machine's state when the run ended
 };
 
 // Boots the PC on virtual time, schedules the actions and runs `code`.
@@ -77,15 +74,15 @@ HeadlessResult run_headless(const std::vector<ScriptAction>& actions,
                             const std::function<void()>& code, const HeadlessOptions& options = {});
 
 // The screen as 25 lines of UTF-8, and the attributes as 25 lines of hex.
-std::string screen_text(const Frame& frame);
-std::string screen_attributes(const Frame& frame);
+std::string screen_text(const pc::Frame& frame);
+std::string screen_attributes(const pc::Frame& frame);
 // One row (1-based) of screen_text, without its line feed.
-std::string row_text(const Frame& frame, int row);
-inline uint8_t cell_char(const Frame& f, int column, int row) {
+std::string row_text(const pc::Frame& frame, int row);
+inline uint8_t cell_char(const pc::Frame& f, int column, int row) {
   return f.text[((row - 1) * 80 + column - 1) * 2];
 }
-inline uint8_t cell_attr(const Frame& f, int column, int row) {
+inline uint8_t cell_attr(const pc::Frame& f, int column, int row) {
   return f.text[((row - 1) * 80 + column - 1) * 2 + 1];
 }
 
-}  // namespace pc
+}  // namespace headless

@@ -1,5 +1,7 @@
 // What comes in from the terminal: bytes in, PC keys and the terminal's
-// answers to our questions out. Pure: time is passed in, nothing is read.
+// answers to our questions out. The parser's state machine is here; which
+// key a sequence stands for is in key_sequences.h, what an answer says in
+// questions.h. Pure: time is passed in, nothing is read.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +31,23 @@ struct Event {
   int number = 0;
   int value = 0;
   uint16_t rgb[3] = {0, 0, 0};
+};
+
+// Parameters of a control sequence: up to 8, each with up to 4 parts split
+// by ':'; -1 where one was left out.
+struct CsiParams {
+  char marker = 0;        // '<', '=', '>' or '?' before the parameters
+  char intermediate = 0;  // the last of 20h-2Fh before the final byte
+  int count = 0;
+  int v[8][4];
+  bool bad = false;
+
+  int get(int i, int part = 0, int fallback = -1) const {
+    if (i >= count || v[i][part] < 0) return fallback;
+    return v[i][part];
+  }
+  // The bytes between CSI and the final byte.
+  static CsiParams parse(std::string_view s);
 };
 
 class InputDecoder {
@@ -86,9 +105,5 @@ class InputDecoder {
   // Text keys of the current feed(), to drop them when it was a paste.
   std::vector<size_t> text_events_;
 };
-
-// The PC key for a key code of the keyboard protocol (a Unicode code point
-// or one of its private-use codes); false when the PC has no such key.
-bool key_for_code(uint32_t code, pc::Key& key);
 
 }  // namespace vt

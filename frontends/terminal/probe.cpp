@@ -8,50 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "frontends/terminal/signals.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
 
 namespace vt {
-
-bool Answers::take(const Event& e) {
-  switch (e.type) {
-    case Event::Type::Key:
-      return false;
-    case Event::Type::DeviceAttributes:
-      answered = true;
-      return true;
-    case Event::Type::KeyboardFlags:
-      keyboard_flags = e.value;
-      return true;
-    case Event::Type::Mode:
-      if (e.number == 2026) sync_mode = e.value;
-      if (e.number == 25) cursor_mode = e.value;
-      if (e.number == 2004) paste_mode = e.value;
-      return true;
-    case Event::Type::CursorStyle:
-      cursor_style = e.value;
-      return true;
-    case Event::Type::PaletteColor:
-      if (e.number < 16) {
-        have_color.set(static_cast<size_t>(e.number));
-        for (int c = 0; c < 3; ++c) colors[static_cast<size_t>(e.number)][c] = e.rgb[c];
-      }
-      return true;
-  }
-  return false;
-}
-
-std::string palette_questions() {
-  std::string q;
-  for (int i = 0; i < 16; ++i) q += "\x1b]4;" + std::to_string(i) + ";?\x1b\\";
-  return q + "\x1b[c";
-}
-
-std::string questions(bool ask_strings) {
-  std::string q = "\x1b[?u\x1b[?2026$p\x1b[?25$p\x1b[?2004$p";
-  if (!ask_strings) return q + "\x1b[c";
-  return q + "\x1bP$q q\x1b\\" + palette_questions();
-}
 
 Answers ask(Tty& tty, InputDecoder& decoder, const std::string& q, int64_t deadline_ns,
             bool through_signals) {

@@ -1,37 +1,16 @@
 // What the terminal can do, from terminfo, the environment and its own
-// answers to a few questions.
+// answers to the questions of questions.h.
 #pragma once
 
-#include <array>
-#include <bitset>
 #include <cstdint>
+#include <string>
 
 #include "frontends/terminal/input_decoder.h"
+#include "frontends/terminal/questions.h"
 #include "frontends/terminal/renderer.h"
 #include "frontends/terminal/tty.h"
 
 namespace vt {
-
-struct Answers {
-  bool answered = false;    // the device attributes came back: all the others are in
-  int keyboard_flags = -1;  // -1: no keyboard protocol
-  int sync_mode = 0;        // DECRPM states: 0 unknown, 1 set, 2 reset, ...
-  int cursor_mode = 0;      // mode 25
-  int paste_mode = 0;       // mode 2004
-  int cursor_style = -1;
-  std::bitset<16> have_color;
-  std::array<std::array<uint16_t, 3>, 16> colors{};
-
-  bool palette_known() const { return have_color.all(); }
-  // Folds one answer in; false for an event that is no answer.
-  bool take(const Event& e);
-};
-
-// The questions: keyboard protocol, synchronized output, the modes we
-// change, the cursor style and the 16 colours; the device attributes last.
-std::string questions(bool ask_strings);
-// The 16 colours only, and the device attributes.
-std::string palette_questions();
 
 // Asks and waits for the answers, at most until the host time deadline_ns.
 // Keys typed meanwhile are dropped. Stops early on a terminating signal

@@ -3,15 +3,11 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <csignal>
-#include <cstring>
 
 #include "pc/machine.h"
 
@@ -115,151 +111,5 @@ int Tty::output_queued() const {
   if (ioctl(fd_, TIOCOUTQ, &n) != 0) return 0;
   return n;
 }
-
-// --- signals ------------------------------------------------------------------
-
-namespace signals {
-namespace {
-int pipe_[2] = {-1, -1};
-volatile sig_atomic_t termination_ = 0;
-volatile sig_atomic_t resized_ = 0;
-volatile sig_atomic_t stop_ = 0;
-volatile sig_atomic_t continued_ = 0;
-// For the fatal signals: what to write, to where, and the modes to put back.
-int emergency_fd_ = -1;
-termios emergency_modes_{};
-char emergency_bytes_[512];
-size_t emergency_len_ = 0;
-volatile sig_atomic_t emergency_armed_ = 0;
-
-constexpr int kTerminating[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-constexpr int kFatal[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-
-void wake() {
-  const int saved = errno;
-  const char b = 0;
-  [[maybe_unused]] const ssize_t n = ::write(pipe_[1], &b, 1);
-  errno = saved;
-}
-
-void on_terminate(int sig) {
-  if (termination_ == 0) termination_ = sig;
-  wake();
-}
-
-void on_resize(int) {
-  resized_ = 1;
-  wake();
-}
-
-void on_stop(int) {
-  stop_ = 1;
-  wake();
-}
-
-void on_continue(int) {
-  continued_ = 1;
-  wake();
-}
-
-void on_fatal(int sig) {
-  if (emergency_armed_) {
-    emergency_armed_ = 0;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    [[maybe_unused]] const ssize_t n = ::write(emergency_fd_, emergency_bytes_, emergency_len_);
-    tcsetattr(emergency_fd_, TCSANOW, &emergency_modes_);
-  }
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
-
-void handle(int sig, void (*fn)(int)) {
-  struct sigaction sa {};
-  sa.sa_handler = fn;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  sigaction(sig, &sa, nullptr);
-}
-}  // namespace
-
-void install() {
-  if (pipe_[0] < 0 && pipe2(pipe_, O_NONBLOCK | O_CLOEXEC) != 0) pipe_[0] = pipe_[1] = -1;
-  for (int sig : kTerminating) handle(sig, on_terminate);
-  for (int sig : kFatal) handle(sig, on_fatal);
-  handle(SIGWINCH, on_resize);
-  handle(SIGTSTP, on_stop);
-  handle(SIGCONT, on_continue);
-  handle(SIGPIPE, SIG_IGN);
-}
-
-int wake_fd() {
-  return pipe_[0];
-}
-int termination() {
-  return termination_;
-}
-
-bool take_resize() {
-  if (!resized_) return false;
-  resized_ = 0;
-  return true;
-}
-
-bool take_stop() {
-  if (!stop_) return false;
-  stop_ = 0;
-  return true;
-}
-
-bool take_continue() {
-  if (!continued_) return false;
-  continued_ = 0;
-  return true;
-}
-
-void stop_now() {
-  // SIGTSTP's own action, once; the handler is back when we go on.
-  signal(SIGTSTP, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(SIGTSTP);
-  handle(SIGTSTP, on_stop);
-}
-
-void drain() {
-  char buf[64];
-  while (pipe_[0] >= 0 && ::read(pipe_[0], buf, sizeof buf) > 0) {
-  }
-}
-
-void set_emergency(int fd, const termios& modes, std::string_view bytes) {
-  // The handler reads the fields only once the flag says they are whole: the
-  // fences keep their stores from moving across the flag's.
-  emergency_armed_ = 0;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  emergency_fd_ = fd;
-  emergency_modes_ = modes;
-  emergency_len_ = std::min(bytes.size(), sizeof emergency_bytes_);
-  std::memcpy(emergency_bytes_, bytes.data(), emergency_len_);
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  emergency_armed_ = 1;
-}
-
-void clear_emergency() {
-  emergency_armed_ = 0;
-}
-
-void die_of(int sig) {
-  signal(sig, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(sig);
-  _exit(128 + sig);
-}
-}  // namespace signals
 
 }  // namespace vt

@@ -1,5 +1,5 @@
 // The terminal device: its modes, its size, reads and writes that never
-// block, and the signals that must not leave it raw.
+// block.
 #pragma once
 
 #include <sys/types.h>
@@ -48,26 +48,5 @@ class Tty {
   bool gone_ = false;
   termios saved_{};
 };
-
-// Signals: a handler notes them and wakes the poll loop through a pipe.
-namespace signals {
-void install();
-int wake_fd();
-// The terminating signal that came (SIGTERM, SIGHUP, SIGINT, SIGQUIT), or 0.
-int termination();
-// True once for each change of the terminal's size.
-bool take_resize();
-// True once for each SIGTSTP, and for each SIGCONT.
-bool take_stop();
-bool take_continue();
-// Stops the process as SIGTSTP would have; returns once it is continued.
-void stop_now();
-void drain();
-// What a fatal signal writes to the terminal before the process dies.
-void set_emergency(int fd, const termios& modes, std::string_view bytes);
-void clear_emergency();
-// Dies of the signal, the way the shell expects (status 128 + sig).
-[[noreturn]] void die_of(int sig);
-}  // namespace signals
 
 }  // namespace vt

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "frontends/common/after_return.h"
+#include "frontends/common/host_keys.h"
 #include "frontends/raster/raster.h"
 #include "frontends/web/keymap.h"
 #include "frontends/web/picture.h"
@@ -46,10 +48,8 @@ std::array<uint32_t, raster::WIDTH * raster::HEIGHT> dots;
 class WebFrontend : public pc::Frontend {
  public:
   void present(const pc::Frame& frame) override {
-    // When the next frame is over as well, the machine is catching up: the
-    // page would never show this one.
-    const Machine& m = Machine::get();
-    behind_ = m.machine_time(Machine::host_ns()) >= pc::frame_start_ns(frame.number + 2);
+    // The page would never show this one.
+    behind_ = Machine::get().catching_up(frame);
     if (behind_) return;
     if (drawn_ && web::same_picture(frame, last_)) return;
     tell_screen(frame);
@@ -95,20 +95,16 @@ class WebFrontend : public pc::Frontend {
       pc::Key key{};
       if (!web::pc_key(code, key)) continue;
       Machine& m = Machine::get();
-      Down& d = down_[key.extended][key.code & 0x7F];
       if (kind == 1) {
         // Strokes read together (a tap and the next, the wheel's notches)
         // follow one another, a frame apart: the program, which looks at
         // the keys once a frame while one is down, sees it up in between.
-        d.at = std::max(m.input_time(), d.up + pc::frame_start_ns(1));
-        d.time_ms = time_ms;
-        m.keyboard().press(key, d.at);
+        keys_.press(key, time_ms, m.input_time(), m.keyboard(), pc::frame_start_ns(1));
       } else {
         // A tap whose press and release are read together keeps the length
         // the events' own times give it, so the program still sees it down.
-        const auto held = static_cast<int64_t>((time_ms - d.time_ms) * 1e6);
-        d.up = std::max(m.input_time(), d.at + std::max<int64_t>(held, 0));
-        m.keyboard().release(key, d.up);
+        const auto held = static_cast<int64_t>((time_ms - keys_.pressed(key)) * 1e6);
+        keys_.release(key, std::max<int64_t>(held, 0), m.input_time(), m.keyboard());
       }
     }
   }
@@ -126,12 +122,7 @@ class WebFrontend : public pc::Frontend {
     web_screen(static_cast<int>(now));
   }
 
-  struct Down {
-    int64_t at = 0;      // machine time of the press
-    double time_ms = 0;  // the press event's own time
-    int64_t up = 0;      // machine time of the last release
-  };
-  Down down_[2][128] = {};
+  frontends::HostKeys<double> keys_;  // stamped with the events' own times, ms
   pc::Frame last_;
   bool drawn_ = false;
   bool behind_ = false;  // the last frame was passed over
@@ -139,20 +130,17 @@ class WebFrontend : public pc::Frontend {
   web::Screen screen_ = web::Screen::none;
 };
 
-// What DOS does once the program has returned: the screen stays as it was
-// left, the cursor blinking.
-[[noreturn]] void after_return(Machine& m, WebFrontend& frontend) {
+// Once the program has returned: for as long as the page is open, a frame
+// each time the cursor's blink changes.
+void after_return(Machine& m, WebFrontend& frontend) {
   frontend.stop_taking_keys();
   web_returned();
-  pc::Frame frame = m.snapshot();
-  for (;;) {
-    const int64_t now = m.machine_time(Machine::host_ns());
-    frame.number = pc::frame_at_ns(now);
-    frontend.present(frame);
-    // The cursor changes every 8 frames.
-    const int64_t next = (frame.number / 8 + 1) * 8;
-    frontend.wait(Machine::host_ns() + pc::frame_start_ns(next) - now);
-  }
+  frontends::after_return(
+      m, frontends::BLINK_FRAMES, [&](const pc::Frame& frame) { frontend.present(frame); },
+      [&](int64_t next) {
+        frontend.wait(next);
+        return true;
+      });
 }
 
 }  // namespace
@@ -167,7 +155,10 @@ int main() {
     program_startup();
     program_entry();
   });
-  if (result.outcome == Machine::Outcome::Returned) after_return(machine, frontend);
+  if (result.outcome == Machine::Outcome::Returned) {
+    after_return(machine, frontend);
+    return 0;
+  }
   web_stopped(result.message.c_str());
   return pc::exit_status(result.outcome);
 }

@@ -4,11 +4,13 @@
 #include <poll.h>
 #include <time.h>
 
-#include "frontends/window/signals.h"
+#include "frontends/common/signals.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
 
 namespace window {
+
+namespace signals = frontends::signals;
 
 // On X11 we sleep on the connection ourselves: SDL's own timed wait sends
 // itself wake-up messages from a second connection, and one that reaches the

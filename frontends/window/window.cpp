@@ -4,13 +4,14 @@
 
 #include <SDL2/SDL.h>
 
-#include <algorithm>
 #include <cstdio>
 
+#include "frontends/common/after_return.h"
+#include "frontends/common/host_keys.h"
+#include "frontends/common/signals.h"
 #include "frontends/window/event_wait.h"
 #include "frontends/window/keymap.h"
 #include "frontends/window/screen.h"
-#include "frontends/window/signals.h"
 #include "frontends/window/x11_watch.h"
 #include "pc/machine.h"
 
@@ -19,6 +20,7 @@ namespace window {
 namespace {
 
 using pc::Machine;
+namespace signals = frontends::signals;
 
 // The run ends when a signal comes or the window is gone, as when switched off.
 void end_if_over(const X11Watch& watch) {
@@ -37,10 +39,7 @@ class WindowFrontend : public pc::Frontend {
       : screen_(screen), events_(events), watch_(watch) {}
 
   void present(const pc::Frame& frame) override {
-    // When the next frame is over as well, the machine is catching up and
-    // hands it over at once: show only the last of such a run.
-    const Machine& m = Machine::get();
-    if (m.machine_time(Machine::host_ns()) >= pc::frame_start_ns(frame.number + 2)) return;
+    if (Machine::get().catching_up(frame)) return;
     screen_.show(frame);
   }
 
@@ -76,55 +75,51 @@ class WindowFrontend : public pc::Frontend {
     pc::Key key{};
     if (!pc_key(e.key.keysym.scancode, key)) return;
     Machine& m = Machine::get();
-    Down& d = down_[key.extended][key.code & 0x7F];
-    const uint32_t stamp = server_time ? server_ms : e.key.timestamp;
+    const Stamp stamp{server_time ? server_ms : e.key.timestamp, server_time};
     if (e.type == SDL_KEYDOWN) {
-      d = {m.input_time(), stamp, server_time};
-      m.keyboard().press(key, d.at);
+      keys_.press(key, stamp, m.input_time(), m.keyboard());
+      return;
+    }
+    // A release read late, when the host woke late and the machine is
+    // still catching up, goes where the machine is, not where the host is.
+    const Stamp& pressed = keys_.pressed(key);
+    if (pressed.server_time == server_time) {
+      const int64_t held = int64_t{uint32_t(stamp.ms - pressed.ms)} * 1'000'000;
+      keys_.release(key, held, m.now(), m.keyboard());
     } else {
-      // The key is down as long as the events' own times say, however late
-      // either was read: a release read late, when the host woke late and
-      // the machine is still catching up, goes where the machine is, not
-      // where the host is.
-      if (d.server_time == server_time) {
-        const int64_t held = int64_t{uint32_t(stamp - d.timestamp)} * 1'000'000;
-        m.keyboard().release(key, std::max(m.now(), d.at + held));
-      } else {
-        m.keyboard().release(key, m.input_time());
-      }
+      keys_.release(key, 0, m.input_time(), m.keyboard());
     }
   }
 
-  struct Down {
-    int64_t at = 0;            // machine time of the press
-    uint32_t timestamp = 0;    // the press event's own time, ms
-    bool server_time = false;  // that time is the X server's
+  // A key event's own time.
+  struct Stamp {
+    uint32_t ms = 0;
+    bool server_time = false;  // the X server's, else SDL's
   };
-  Down down_[2][128] = {};
+  frontends::HostKeys<Stamp> keys_;
   Screen& screen_;
   EventWait& events_;
   X11Watch& watch_;
 };
 
-// What DOS does once the program has returned: the screen stays as it was
-// left, the cursor blinking, until a key goes down or the window closes.
-// Returns false when the window has gone meanwhile.
+// Once the program has returned, until a key goes down or the window
+// closes. Returns false when the window has gone meanwhile.
 bool after_return(Machine& m, Screen& screen, EventWait& events, X11Watch& watch) {
-  const int64_t host_origin = Machine::host_ns() - m.machine_time(Machine::host_ns());
-  pc::Frame frame = m.snapshot();
-  for (;;) {
-    frame.number = pc::frame_at_ns(m.machine_time(Machine::host_ns()));
-    screen.show(frame);
-    const int64_t next = host_origin + pc::frame_start_ns(frame.number + 1);
-    SDL_Event e;
-    while (events.next(next, e)) {
-      watch.look_at(e);
-      if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && !e.key.repeat)) return true;
-      if (is_redraw(e)) screen.redraw();
-    }
-    if (signals::termination() != 0) return true;
-    if (watch.gone()) return false;
-  }
+  bool gone = false;
+  frontends::after_return(
+      m, 1, [&](const pc::Frame& frame) { screen.show(frame); },
+      [&](int64_t next) {
+        SDL_Event e;
+        while (events.next(next, e)) {
+          watch.look_at(e);
+          if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && !e.key.repeat)) return false;
+          if (is_redraw(e)) screen.redraw();
+        }
+        if (signals::termination() != 0) return false;
+        gone = watch.gone();
+        return !gone;
+      });
+  return !gone;
 }
 
 int run(const std::function<void()>& program) {
@@ -174,8 +169,8 @@ int run(const std::function<void()>& program) {
 int run_in_window(const std::function<void()>& program) {
   // Our own handlers, not SDL's (which make the signal a closed window).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  window::signals::install();
+  frontends::signals::install();
   const int status = window::run(program);  // the window is closed by now
-  if (const int sig = window::signals::termination()) window::signals::die_of(sig);
+  if (const int sig = frontends::signals::termination()) frontends::signals::die_of(sig);
   return status;
 }

@@ -739,7 +739,7 @@ TEST(HeadlessBin, OfAFrameHoldsTheScreenTheTextShows) {
     ASSERT_EQ(read.cells.size(), 80u * 25);
     pc::Frame shown;
     std::memcpy(shown.text.data(), read.cells.data(), shown.text.size());
-    EXPECT_EQ(pc::screen_text(shown) + pc::screen_attributes(shown), text.out) << frame;
+    EXPECT_EQ(headless::screen_text(shown) + headless::screen_attributes(shown), text.out) << frame;
     ASSERT_TRUE(read.sauce);
     EXPECT_EQ(read.sauce->title, std::string("frame ") + frame);
     EXPECT_EQ(read.sauce->flags & 1, 0) << "the show keeps bit 7 as blink";

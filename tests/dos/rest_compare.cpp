@@ -144,6 +144,25 @@ void compare_picture(const std::string& where, const pc::Frame& standin, const P
   if (cells > 3) report(where, std::to_string(cells) + " cells in other colours in all");
 }
 
+// The scan lines of the cursor in a screendump, in the cell at row, column
+// (0-based) that holds a blank: the lines lit across the whole cell, as
+// "first-last", or "" when the cursor was dark at the time.
+std::string lit_lines(const Picture& picture, int row, int column) {
+  const int cell_width = picture.width / pc::SCREEN_COLUMNS;
+  const int cell_height = picture.height / pc::SCREEN_ROWS;
+  int first = -1, last = -1;
+  for (int line = 0; line < cell_height; ++line) {
+    bool lit = true;
+    for (int x = column * cell_width; x < (column + 1) * cell_width; ++x) {
+      const size_t at = (static_cast<size_t>(row * cell_height + line) * picture.width + x) * 3;
+      lit = lit && (picture.rgb[at] | picture.rgb[at + 1] | picture.rgb[at + 2]) != 0;
+    }
+    if (lit && first < 0) first = line;
+    if (lit) last = line;
+  }
+  return first < 0 ? "" : std::to_string(first) + "-" + std::to_string(last);
+}
+
 // picture: the emulator's screen, where its DAC was not read.
 void compare_screens(const std::string& where, const vtcheck::Dump& d, const vtcheck::State& dos,
                      const pc::Frame& standin, const Picture* picture = nullptr) {
@@ -322,17 +341,17 @@ int main(int argc, char** argv) {
   for (int k = 0; k < STEP_COUNT; ++k) {
     script += "at " + std::to_string((k + 1) * STEP_FRAMES) + " " + STEPS[k].script + "\n";
   }
-  std::vector<pc::ScriptAction> actions;
+  std::vector<headless::ScriptAction> actions;
   std::string error;
-  if (!pc::parse_script(script, actions, error)) {
+  if (!headless::parse_script(script, actions, error)) {
     std::printf("key script: %s\n", error.c_str());
     return 1;
   }
-  pc::HeadlessOptions options;
+  headless::HeadlessOptions options;
   options.screen.assign(d.before.text, d.before.text + vtcheck::TEXT_BYTES);
   options.cursor_column = static_cast<uint8_t>(d.before.cursor_position & 0xFF);
   options.cursor_row = static_cast<uint8_t>(d.before.cursor_position >> 8);
-  const pc::HeadlessResult run = pc::run_headless(
+  const headless::HeadlessResult run = headless::run_headless(
       actions,
       [] {
         program_startup();
@@ -454,6 +473,13 @@ int main(int argc, char** argv) {
   }
 
   if (qemu) {
+    // Where the BIOS put the cursor it was asked for (0607h): the CRTC is not
+    // read, the screendump shows it when it is lit.
+    const std::string lines =
+        lit_lines(pictures.back(), d.after.cursor_position >> 8, d.after.cursor_position & 0xFF);
+    std::printf("after the return the cursor (0607h) %s\n",
+                lines.empty() ? "was dark in the screendump"
+                              : ("shows on scan lines " + lines + " of the cell").c_str());
     std::printf(
         "the BIOS stored %d of the %d grey keys as the keypad's (E0h taken by the show's "
         "poll)\n",

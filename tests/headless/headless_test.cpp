@@ -64,24 +64,24 @@ TEST(Script, RefusesWhatItCannotRead) {
        "line 1: at needs a frame number " + range + ", not '00000000010000001'"},
   };
   for (const ScriptFault& f : faults) {
-    std::vector<pc::ScriptAction> actions;
+    std::vector<headless::ScriptAction> actions;
     std::string error;
-    EXPECT_FALSE(pc::parse_script(f.text, actions, error)) << f.text.substr(0, 40);
+    EXPECT_FALSE(headless::parse_script(f.text, actions, error)) << f.text.substr(0, 40);
     EXPECT_EQ(error, f.error);
   }
 }
 
 TEST(Script, ReachesItsLastFrameAndAtMayRepeatTheFrameItIsAt) {
-  std::vector<pc::ScriptAction> a;
+  std::vector<headless::ScriptAction> a;
   std::string error;
-  ASSERT_TRUE(pc::parse_script("at 9999999 tap A at 10000000 at 10000000 press B", a, error))
+  ASSERT_TRUE(headless::parse_script("at 9999999 tap A at 10000000 at 10000000 press B", a, error))
       << error;
   ASSERT_EQ(a.size(), 3u);
   EXPECT_EQ(a[1].frame, 10000000);
   EXPECT_EQ(a[2].frame, 10000000);
   // Leading zeros are taken, as --frame takes them.
-  std::vector<pc::ScriptAction> zeros;
-  ASSERT_TRUE(pc::parse_script("at 0000000060 tap A wait 0000000000000000002 tap B", zeros, error))
+  std::vector<headless::ScriptAction> zeros;
+  ASSERT_TRUE(headless::parse_script("at 0000000060 tap A wait 0000000000000000002 tap B", zeros, error))
       << error;
   ASSERT_EQ(zeros.size(), 4u);
   EXPECT_EQ(zeros[0].frame, 60);
@@ -93,11 +93,11 @@ TEST(Script, ReachesItsLastFrameAndAtMayRepeatTheFrameItIsAt) {
 // of its range (some 290 years) it stops counting instead of wrapping round.
 TEST(Clock, FramesFarPastTheScriptsBoundKeepTheirOrder) {
   const int64_t far = 600'000'000'000;
-  for (const int64_t frame : {int64_t{0}, int64_t{1}, pc::MAX_SCRIPT_FRAME, far}) {
+  for (const int64_t frame : {int64_t{0}, int64_t{1}, headless::MAX_SCRIPT_FRAME, far}) {
     const int64_t start = pc::frame_start_ns(frame);
     EXPECT_LT(start, pc::frame_start_ns(frame + 1)) << frame;
     EXPECT_EQ(pc::frame_at_ns(start), frame) << frame;
-    EXPECT_EQ(pc::frame_at_ns(pc::script_time_ns(frame)), frame) << frame;
+    EXPECT_EQ(pc::frame_at_ns(headless::script_time_ns(frame)), frame) << frame;
   }
   const int64_t last = pc::frame_at_ns(INT64_MAX);
   EXPECT_GT(last, far);
@@ -108,7 +108,7 @@ TEST(Clock, FramesFarPastTheScriptsBoundKeepTheirOrder) {
 }
 
 TEST(Headless, AScriptThatEndsWhileTheProgramWaitsStopsTheRunAndNamesTheFrame) {
-  const auto r = pc::run_headless(testing_pc::script("at 5 tap A"), [] {
+  const auto r = headless::run_headless(testing_pc::script("at 5 tap A"), [] {
     while (read_scan_code() != 0x1E) {
     }
     while (read_scan_code() != 0x01) {  // Esc never comes
@@ -121,9 +121,9 @@ TEST(Headless, AScriptThatEndsWhileTheProgramWaitsStopsTheRunAndNamesTheFrame) {
 }
 
 TEST(Headless, ABusyProgramWithNothingMoreToComeIsStoppedToo) {
-  pc::HeadlessOptions options;
+  headless::HeadlessOptions options;
   options.idle_limit_ns = 2'000'000'000;
-  const auto r = pc::run_headless(
+  const auto r = headless::run_headless(
       testing_pc::script("at 1 press Home"),
       [] {
         for (;;) write_text("busy");
@@ -134,13 +134,13 @@ TEST(Headless, ABusyProgramWithNothingMoreToComeIsStoppedToo) {
 }
 
 TEST(Headless, AnExceptionFromTheRunIsAFaultOfThePC) {
-  const auto r = pc::run_headless({}, [] {
+  const auto r = headless::run_headless({}, [] {
     write_text("before");
     throw std::length_error("out of room");
   });
   EXPECT_EQ(r.result.outcome, Machine::Outcome::Fault);
   EXPECT_EQ(r.result.message, "out of room");
-  EXPECT_EQ(pc::row_text(r.final, 4).substr(0, 6), "before") << "the screen it left";
+  EXPECT_EQ(headless::row_text(r.final, 4).substr(0, 6), "before") << "the screen it left";
 }
 
 // A frame loop that writes a dot a frame, for 40 frames.
@@ -152,17 +152,17 @@ void count_frames() {
 }
 
 TEST(Headless, KeepsOnlyTheFramesAskedForAndHandsOnEveryOne) {
-  using Keep = pc::HeadlessOptions::Keep;
-  pc::HeadlessOptions every;
-  const auto all = pc::run_headless({}, count_frames, every);
+  using Keep = headless::HeadlessOptions::Keep;
+  headless::HeadlessOptions every;
+  const auto all = headless::run_headless({}, count_frames, every);
   ASSERT_EQ(all.result.outcome, Machine::Outcome::Returned);
   ASSERT_GE(all.frames.size(), 40u);
 
   std::vector<int64_t> handed;
-  pc::HeadlessOptions none;
+  headless::HeadlessOptions none;
   none.keep = Keep::None;
   none.on_frame = [&](const pc::Frame& f) { handed.push_back(f.number); };
-  const auto kept_none = pc::run_headless({}, count_frames, none);
+  const auto kept_none = headless::run_headless({}, count_frames, none);
   ASSERT_EQ(kept_none.result.outcome, Machine::Outcome::Returned);
   EXPECT_TRUE(kept_none.frames.empty());
   EXPECT_EQ(kept_none.final.text, all.final.text);
@@ -170,10 +170,10 @@ TEST(Headless, KeepsOnlyTheFramesAskedForAndHandsOnEveryOne) {
   for (size_t i = 0; i < handed.size(); ++i) EXPECT_EQ(handed[i], all.frames[i].number);
 
   for (const size_t at : {size_t{0}, size_t{20}, all.frames.size() - 1}) {
-    pc::HeadlessOptions one;
+    headless::HeadlessOptions one;
     one.keep = Keep::One;
     one.keep_frame = all.frames[at].number;
-    const auto kept_one = pc::run_headless({}, count_frames, one);
+    const auto kept_one = headless::run_headless({}, count_frames, one);
     ASSERT_EQ(kept_one.result.outcome, Machine::Outcome::Returned);
     ASSERT_EQ(kept_one.frames.size(), 1u) << at;
     EXPECT_EQ(kept_one.frames[0].number, all.frames[at].number);
@@ -182,13 +182,13 @@ TEST(Headless, KeepsOnlyTheFramesAskedForAndHandsOnEveryOne) {
 }
 
 TEST(Headless, DumpsTheScreenThroughCodePage437) {
-  const auto r = pc::run_headless({}, [] {
+  const auto r = headless::run_headless({}, [] {
     const Cell cells[4] = {{0x01, 0x07}, {0xB1, 0x4E}, {0xFD, 0x07}, {0xC4, 0x0F}};
     put_block(1, 1, 4, 1, cells);
   });
-  EXPECT_EQ(pc::row_text(r.final, 1).substr(0, 11), "☺▒²─");
-  EXPECT_EQ(pc::screen_attributes(r.final).substr(0, 8), "074E070F");
-  EXPECT_EQ(pc::row_text(r.final, 3).substr(0, 16), "C:\\MAGS>vantrel3");
+  EXPECT_EQ(headless::row_text(r.final, 1).substr(0, 11), "☺▒²─");
+  EXPECT_EQ(headless::screen_attributes(r.final).substr(0, 8), "074E070F");
+  EXPECT_EQ(headless::row_text(r.final, 3).substr(0, 16), "C:\\MAGS>vantrel3");
 }
 
 }  // namespace

@@ -18,10 +18,10 @@ inline void wait_retraces(int n) {
   }
 }
 
-inline std::vector<pc::ScriptAction> script(const std::string& text) {
-  std::vector<pc::ScriptAction> actions;
+inline std::vector<headless::ScriptAction> script(const std::string& text) {
+  std::vector<headless::ScriptAction> actions;
   std::string error;
-  if (!pc::parse_script(text, actions, error)) throw std::runtime_error(error);
+  if (!headless::parse_script(text, actions, error)) throw std::runtime_error(error);
   return actions;
 }
 

@@ -8,11 +8,11 @@
 
 namespace {
 
-using pc::cell_attr;
-using pc::cell_char;
+using headless::cell_attr;
+using headless::cell_char;
 
 // The screen the code leaves; the run is expected to return.
-pc::Frame run(const std::function<void()>& code, const pc::HeadlessOptions& options = {},
+pc::Frame run(const std::function<void()>& code, const headless::HeadlessOptions& options = {},
               std::source_location where = std::source_location::current()) {
   return test_run::run(code, options, where).final;
 }
@@ -42,7 +42,7 @@ TEST_P(WriteText, MovesTheCursorAndScrollsAsTheConsoleDoes) {
   });
   EXPECT_EQ(f.cursor_column + 1, c.end_column);
   EXPECT_EQ(f.cursor_row + 1, c.end_row);
-  EXPECT_EQ(pc::row_text(f, c.scrolled ? 1 : 2).substr(0, 6), "marker");
+  EXPECT_EQ(headless::row_text(f, c.scrolled ? 1 : 2).substr(0, 6), "marker");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -85,10 +85,10 @@ TEST(Console, PutBlockCopiesARectangleAndIgnoresBadBounds) {
     put_block(5, 25, 7, 26, cells);  // bottom > 25
     put_block(5, 6, 4, 6, cells);    // left > right
   });
-  EXPECT_EQ(pc::row_text(f, 3).substr(9, 3), "abc");
-  EXPECT_EQ(pc::row_text(f, 4).substr(9, 3), "def");
+  EXPECT_EQ(headless::row_text(f, 3).substr(9, 3), "abc");
+  EXPECT_EQ(headless::row_text(f, 4).substr(9, 3), "def");
   EXPECT_EQ(cell_attr(f, 12, 4), 0x1F);
-  EXPECT_EQ(pc::row_text(f, 1), pc::row_text(run([] {}), 1));
+  EXPECT_EQ(headless::row_text(f, 1), headless::row_text(run([] {}), 1));
   EXPECT_EQ(cell_char(f, 5, 6), ' ');
   EXPECT_EQ(f.cursor_row, 3);  // the cursor stays where the prompt left it
 }
@@ -106,12 +106,12 @@ TEST(Console, PutBlockPastTheLastRowWritesNothing) {
     for (uint16_t i = 0; i < 160; ++i)
       after[i] = peek_byte(TEXT_SEGMENT, static_cast<uint16_t>(4000 + i));
   });
-  EXPECT_EQ(pc::row_text(f, 25), std::string(80, ' '));
+  EXPECT_EQ(headless::row_text(f, 25), std::string(80, ' '));
   for (int i = 0; i < 160; ++i) EXPECT_EQ(after[i], 0xA5) << "byte " << 4000 + i;
 }
 
 TEST(Console, StartupTakesTheAttributeUnderTheCursorWithoutBlink) {
-  pc::HeadlessOptions options;
+  headless::HeadlessOptions options;
   options.screen = pc::dos_prompt_screen(0x07);
   options.screen[(3 * 80 + 0) * 2 + 1] = 0x9E;  // blinking yellow on blue under the cursor
   uint8_t seen = 0;

@@ -91,10 +91,10 @@ TEST(Sequence, EndsWithTheFarewellLineAndTheMachineAsFound) {
       the_program);
   const Frame& f = r.final;
   EXPECT_TRUE(rows_equal(f, 1, end_image, 1, END_ROWS));
-  EXPECT_EQ(pc::row_text(f, 19),
+  EXPECT_EQ(headless::row_text(f, 19),
             "thanks for reading vantrel#3 the final issue!" + std::string(35, ' '));
-  for (int col = 1; col <= 45; ++col) EXPECT_EQ(pc::cell_attr(f, col, 19), 0x07) << col;
-  for (int row : {17, 18, 20, 21, 25}) EXPECT_EQ(pc::row_text(f, row), std::string(80, ' '));
+  for (int col = 1; col <= 45; ++col) EXPECT_EQ(headless::cell_attr(f, col, 19), 0x07) << col;
+  for (int row : {17, 18, 20, 21, 25}) EXPECT_EQ(headless::row_text(f, row), std::string(80, ' '));
   EXPECT_TRUE(f.cursor_enabled);
   EXPECT_EQ(f.cursor_start, 13);  // 0607h, as the CRTC holds it
   EXPECT_EQ(f.cursor_end, 14);
@@ -155,11 +155,11 @@ TEST(Sequence, EscHeldFromTheTitleOnPassesThroughEveryDocument) {
   EXPECT_EQ(seen, 3);
   EXPECT_TRUE(rows_equal(r.final, 1, end_image, 1, END_ROWS));
   // Left before its first bar, the last document leaves red on black.
-  for (int col = 1; col <= 45; ++col) EXPECT_EQ(pc::cell_attr(r.final, col, 19), 0x04);
+  for (int col = 1; col <= 45; ++col) EXPECT_EQ(headless::cell_attr(r.final, col, 19), 0x04);
 }
 
 TEST(Sequence, TheStartAttributeShowsUntilTheFirstDocumentIsLeft) {
-  pc::HeadlessOptions options;
+  headless::HeadlessOptions options;
   options.screen = pc::dos_prompt_screen(0x07);
   options.screen[(3 * 80) * 2 + 1] = 0x9E;  // blinking yellow on blue under the cursor
   const auto r = test_run::run(kOrdinaryVisit, the_program, options);
@@ -168,7 +168,7 @@ TEST(Sequence, TheStartAttributeShowsUntilTheFirstDocumentIsLeft) {
     const std::string s = screen_of(f);
     const auto row_attributes = [&](int row, uint8_t mask, uint8_t want) {
       for (int col = 1; col <= 80; ++col) {
-        if ((pc::cell_attr(f, col, row) & mask) != want) return false;
+        if ((headless::cell_attr(f, col, row) & mask) != want) return false;
       }
       return true;
     };

@@ -43,7 +43,7 @@ struct SlotFooter {
 inline int row_shown(const pc::Frame& f, int screen_row) {
   int n = 0;
   for (int col = 1; col <= 3; ++col) {
-    const uint8_t c = pc::cell_char(f, col, screen_row);
+    const uint8_t c = headless::cell_char(f, col, screen_row);
     if (c < '0' || c > '9') return 0;
     n = n * 10 + (c - '0');
   }
@@ -54,8 +54,8 @@ inline int row_shown(const pc::Frame& f, int screen_row) {
 inline int bar_shown(const pc::Frame& f) {
   int bright = 0;
   for (int col = 7; col <= 31; ++col) {
-    if (pc::cell_char(f, col, 24) != '=') return -1;
-    const uint8_t a = pc::cell_attr(f, col, 24);
+    if (headless::cell_char(f, col, 24) != '=') return -1;
+    const uint8_t a = headless::cell_attr(f, col, 24);
     if (a == 0x0F) {
       if (bright != col - 7) return -1;  // bright cells come first
       ++bright;
@@ -68,7 +68,7 @@ inline int bar_shown(const pc::Frame& f) {
 
 // What a viewer run leaves: the frames and text_attribute at its return.
 struct ViewerRun {
-  pc::HeadlessResult run;
+  headless::HeadlessResult run;
   uint8_t attribute_at_return = 0;
   bool returned = false;
   // Index into run.frames of the first frame of the drop-in.

@@ -69,7 +69,7 @@ TEST(PositionBar, LengthsForTheThreeDocuments) {
 }
 
 TEST(PositionBar, DrawsBrightCellsFirstAndLeavesTheAttributeDim) {
-  const pc::HeadlessResult r = test_run::run([] {
+  const headless::HeadlessResult r = test_run::run([] {
     set_text_background(0);
     draw_position_bar(0);
     EXPECT_EQ(text_attribute, 0x07);

@@ -46,34 +46,34 @@ inline void expect_returned(const pc::Machine::Result& r,
   expect_outcome(r, pc::Machine::Outcome::Returned, where);
 }
 
-inline std::vector<pc::ScriptAction> script(const std::string& text) {
-  std::vector<pc::ScriptAction> actions;
+inline std::vector<headless::ScriptAction> script(const std::string& text) {
+  std::vector<headless::ScriptAction> actions;
   std::string error;
-  if (!pc::parse_script(text, actions, error)) throw std::invalid_argument(error);
+  if (!headless::parse_script(text, actions, error)) throw std::invalid_argument(error);
   return actions;
 }
 
 // Boots the PC on virtual time, plays `keys` (a key script) and runs `code`,
 // which is expected to return.
-inline pc::HeadlessResult run(const std::string& keys, const std::function<void()>& code,
-                              const pc::HeadlessOptions& options = {},
+inline headless::HeadlessResult run(const std::string& keys, const std::function<void()>& code,
+                              const headless::HeadlessOptions& options = {},
                               std::source_location where = std::source_location::current()) {
-  pc::HeadlessResult r = pc::run_headless(script(keys), code, options);
+  headless::HeadlessResult r = headless::run_headless(script(keys), code, options);
   expect_returned(r.result, where);
   return r;
 }
 
-inline pc::HeadlessResult run(const std::function<void()>& code,
-                              const pc::HeadlessOptions& options = {},
+inline headless::HeadlessResult run(const std::function<void()>& code,
+                              const headless::HeadlessOptions& options = {},
                               std::source_location where = std::source_location::current()) {
   return run("", code, options, where);
 }
 
 // As run, for code that is expected to end otherwise (a reset, say).
-inline pc::HeadlessResult run_ending(pc::Machine::Outcome expected, const std::string& keys,
+inline headless::HeadlessResult run_ending(pc::Machine::Outcome expected, const std::string& keys,
                                      const std::function<void()>& code,
                                      std::source_location where = std::source_location::current()) {
-  pc::HeadlessResult r = pc::run_headless(script(keys), code);
+  headless::HeadlessResult r = headless::run_headless(script(keys), code);
   expect_outcome(r.result, expected, where);
   return r;
 }

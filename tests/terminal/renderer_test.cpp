@@ -289,7 +289,7 @@ TEST_P(RendererInModel, CursorAsTheFrameSays) {
 
 // The show itself, frame by frame: its fades, drop-ins, scrolls and pages.
 TEST_P(RendererInModel, EveryFrameOfTheShow) {
-  const pc::HeadlessResult run = test_run::run(
+  const headless::HeadlessResult run = test_run::run(
       "wait 60 tap Space wait 250 hold Down 30 hold Up 10 tap PgDn wait 40 tap End wait 5 "
       "tap Home wait 5 tap Esc wait 250 tap Esc wait 250 tap Esc wait 120",
       [] {

@@ -30,8 +30,8 @@ struct Named {
 Named names_through(const std::string& keys) {
   Named named;
   Screen now = Screen::none;
-  pc::HeadlessOptions options;
-  options.keep = pc::HeadlessOptions::Keep::None;
+  headless::HeadlessOptions options;
+  options.keep = headless::HeadlessOptions::Keep::None;
   options.on_frame = [&](const pc::Frame& f) {
     const Screen next = web::screen_shown(f, now);
     if (next == now) return;

@@ -33,16 +33,16 @@ void the_show() {
   program_entry();
 }
 
-void run(const char* what, const std::string& script, pc::HeadlessOptions::Keep keep,
+void run(const char* what, const std::string& script, headless::HeadlessOptions::Keep keep,
          int64_t minutes) {
-  std::vector<pc::ScriptAction> actions;
+  std::vector<headless::ScriptAction> actions;
   std::string error;
-  if (!pc::parse_script(script, actions, error)) {
+  if (!headless::parse_script(script, actions, error)) {
     std::fprintf(stderr, "%s: %s\n", what, error.c_str());
     return;
   }
   std::printf("%s (%s)\n  minute  resident KB  peak KB\n", what, script.c_str());
-  pc::HeadlessOptions options;
+  headless::HeadlessOptions options;
   options.keep = keep;
   int64_t next = 1;
   options.on_frame = [&](const pc::Frame& frame) {
@@ -54,7 +54,7 @@ void run(const char* what, const std::string& script, pc::HeadlessOptions::Keep 
       ++next;
     }
   };
-  const pc::HeadlessResult r = pc::run_headless(actions, the_show, options);
+  const headless::HeadlessResult r = headless::run_headless(actions, the_show, options);
   std::printf("  ended at frame %lld, %zu frames kept\n\n", static_cast<long long>(r.final.number),
               r.frames.size());
 }
@@ -63,9 +63,9 @@ void run(const char* what, const std::string& script, pc::HeadlessOptions::Keep 
 
 int main() {
   const std::string hour = std::to_string(60 * kMinute);
-  run("the title waits an hour", "at " + hour + " tap Space", pc::HeadlessOptions::Keep::None, 60);
+  run("the title waits an hour", "at " + hour + " tap Space", headless::HeadlessOptions::Keep::None, 60);
   run("Down held an hour in the first document", "at 60 tap Space at 230 hold Down " + hour,
-      pc::HeadlessOptions::Keep::None, 60);
+      headless::HeadlessOptions::Keep::None, 60);
   run("for comparison, every frame kept, 5 minutes",
-      "at " + std::to_string(5 * kMinute) + " tap Space", pc::HeadlessOptions::Keep::Every, 5);
+      "at " + std::to_string(5 * kMinute) + " tap Space", headless::HeadlessOptions::Keep::Every, 5);
 }

@@ -23,7 +23,7 @@ void wait_retrace() {
 void BM_HeadlessFrameLoop(benchmark::State& state) {
   const int frames = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    const auto r = pc::run_headless({}, [&] {
+    const auto r = headless::run_headless({}, [&] {
       for (int i = 0; i < frames; ++i) {
         wait_retrace();
         put_block(1, 1, 80, 20, rows);
@@ -42,7 +42,7 @@ BENCHMARK(BM_HeadlessFrameLoop)->Arg(1000)->Unit(benchmark::kMillisecond);
 void BM_PortAccess(benchmark::State& state) {
   constexpr int kColours = 10'000;
   for (auto _ : state) {
-    const auto r = pc::run_headless({}, [] {
+    const auto r = headless::run_headless({}, [] {
       for (int i = 0; i < kColours; ++i) {
         out_byte(0x3C8, static_cast<uint8_t>(i));
         out_byte(0x3C9, 1);

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "frontends/terminal/frontend.h"
+#include "frontends/terminal/terminal_frontend.h"
 #include "keyboard/keyboard.h"
 #include "palette/palette.h"
 #include "platform/hardware.h"

@@ -40,13 +40,13 @@ struct Kind {
 }  // namespace
 
 int main() {
-  std::vector<pc::ScriptAction> actions;
+  std::vector<headless::ScriptAction> actions;
   std::string error;
-  pc::parse_script(
+  headless::parse_script(
       "wait 60 tap Space wait 250 hold Down 20 wait 5 tap End wait 10 tap Home wait 10 "
       "tap Esc wait 250 tap Esc wait 250 tap Esc wait 120",
       actions, error);
-  const pc::HeadlessResult run = pc::run_headless(actions, [] {
+  const headless::HeadlessResult run = headless::run_headless(actions, [] {
     program_startup();
     program_entry();
   });

@@ -164,10 +164,10 @@ bool run_program(std::vector<double>& per_frame, double& through_pty, bool& used
 // ncurses on the same terminfo entry, drawing the headless frames of a held
 // Down one after another; bytes per frame that scrolled by one row.
 std::vector<double> run_ncurses() {
-  std::vector<pc::ScriptAction> actions;
+  std::vector<headless::ScriptAction> actions;
   std::string error;
-  pc::parse_script("wait 60 tap Space wait 400 hold Down 140", actions, error);
-  const pc::HeadlessResult run = pc::run_headless(actions, [] {
+  headless::parse_script("wait 60 tap Space wait 400 hold Down 140", actions, error);
+  const headless::HeadlessResult run = headless::run_headless(actions, [] {
     program_startup();
     program_entry();
   });

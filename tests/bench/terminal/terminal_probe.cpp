@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "frontends/terminal/terminal.h"
+#include "frontends/terminal/run_terminal.h"
 #include "show/show.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "frontends/terminal/frontend.h"
+#include "frontends/terminal/terminal_frontend.h"
 
 namespace vt {
 

@@ -1,4 +1,4 @@
-#include "frontends/terminal/terminal.h"
+#include "frontends/terminal/run_terminal.h"
 
 #include <unistd.h>
 
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "frontends/terminal/probe.h"
+#include "frontends/terminal/signals.h"
 #include "pc/machine.h"
 
 namespace vt {

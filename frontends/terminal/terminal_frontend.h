@@ -1,5 +1,7 @@
 // The stand-in PC's monitor and keyboard in a terminal: frames go out paced
-// by the machine, keys come in as scan codes.
+// by the machine and by what the terminal has taken (terminal_frontend.cpp),
+// keys come in as scan codes (key_timing.h), and a stop, a going on or a new
+// size of the terminal is dealt with between frames (suspend.cpp).
 #pragma once
 
 #include <cstdint>
@@ -9,7 +11,7 @@
 #include <vector>
 
 #include "frontends/terminal/input_decoder.h"
-#include "frontends/terminal/key_hold.h"
+#include "frontends/terminal/key_timing.h"
 #include "frontends/terminal/renderer.h"
 #include "frontends/terminal/tty.h"
 #include "pc/machine.h"
@@ -40,7 +42,10 @@ class TerminalFrontend : public pc::Frontend {
   // the terminal tells releases of ("key", the host time it was read,
   // press, repeat or release, the make code, e0 first for the grey keys);
   // nullptr for none.
-  void set_log(std::FILE* log) { log_ = log; }
+  void set_log(std::FILE* log) {
+    log_ = log;
+    keys_.set_log(log);
+  }
   // What gives the terminal back before the process stops (SIGTSTP), and
   // takes it again once it goes on (SIGCONT).
   void on_suspend(std::function<void()> leave, std::function<void()> take) {
@@ -49,18 +54,13 @@ class TerminalFrontend : public pc::Frontend {
   }
 
  private:
+  static pc::RunEnded gone_error();
   void check_signals();
   void write_log(const pc::Frame& frame);
   void suspend();
   void resume();
-  void release_keys();
   bool read_input();
   bool expire(int64_t now);
-  bool deliver(const std::vector<Event>& events, int64_t now);
-  // Hands key changes to the PC at machine time due (NOW: as they come).
-  static constexpr int64_t NOW = INT64_MIN;
-  void apply(const std::vector<KeyChange>& changes, int64_t due = NOW);
-  void exact_key(pc::Key key, bool down);
   void send_pending();
   void try_present();
   void resized();
@@ -72,21 +72,13 @@ class TerminalFrontend : public pc::Frontend {
   std::FILE* log_ = nullptr;
   size_t sent_ = 0;  // bytes of the frame just presented
   std::function<void()> leave_, take_;
-  KeyHold hold_;
+  KeyTiming keys_;
   pc::Frame newest_{};
   bool have_frame_ = false;
   bool unsent_ = false;
   std::string pending_;  // what is left of the last frame's bytes
   std::string out_;
   std::vector<Event> events_;
-  std::vector<KeyChange> changes_;
-  // Keys the terminal tells releases of: when each last went down, and the
-  // time of the last event sent for it, by make code and E0h.
-  int64_t down_at_[2][128] = {};
-  int64_t last_event_[2][128] = {};
-  bool down_[2][128] = {};
-  int64_t last_change_ = 0;  // of the made-up releases' path
-  bool last_was_make_ = false;
   bool fits_ = true;
   int columns_ = 80, rows_ = 25;
 };

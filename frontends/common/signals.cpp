@@ -1,0 +1,71 @@
+#include "frontends/common/signals.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace frontends::signals {
+
+namespace {
+int pipe_[2] = {-1, -1};
+volatile sig_atomic_t termination_ = 0;
+
+constexpr int kTerminating[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
+void on_terminate(int sig) {
+  if (termination_ == 0) termination_ = sig;
+  wake();
+}
+}  // namespace
+
+void install() {
+  if (pipe_[0] < 0 && pipe2(pipe_, O_NONBLOCK | O_CLOEXEC) != 0) pipe_[0] = pipe_[1] = -1;
+  for (int sig : kTerminating) handle(sig, on_terminate);
+}
+
+int wake_fd() {
+  return pipe_[0];
+}
+
+int termination() {
+  return termination_;
+}
+
+void drain() {
+  char buf[64];
+  while (pipe_[0] >= 0 && ::read(pipe_[0], buf, sizeof buf) > 0) {
+  }
+}
+
+void wake() {
+  const int saved = errno;
+  const char b = 0;
+  [[maybe_unused]] const ssize_t n = ::write(pipe_[1], &b, 1);
+  errno = saved;
+}
+
+void handle(int sig, void (*fn)(int)) {
+  struct sigaction sa {};
+  sa.sa_handler = fn;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(sig, &sa, nullptr);
+}
+
+void raise_default(int sig) {
+  signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+}
+
+void die_of(int sig) {
+  raise_default(sig);
+  _exit(128 + sig);
+}
+
+}  // namespace frontends::signals

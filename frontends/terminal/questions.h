@@ -1,0 +1,43 @@
+// The questions the terminal is asked at the start, and what its answers
+// say. Pure: the asking is probe.h's.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "frontends/terminal/input_decoder.h"
+
+namespace vt {
+
+struct Answers {
+  bool answered = false;    // the device attributes came back: all the others are in
+  int keyboard_flags = -1;  // -1: no keyboard protocol
+  int sync_mode = 0;        // DECRPM states: 0 unknown, 1 set, 2 reset, ...
+  int cursor_mode = 0;      // mode 25
+  int paste_mode = 0;       // mode 2004
+  int cursor_style = -1;
+  std::bitset<16> have_color;
+  std::array<std::array<uint16_t, 3>, 16> colors{};
+
+  bool palette_known() const { return have_color.all(); }
+  // Folds one answer in; false for an event that is no answer.
+  bool take(const Event& e);
+};
+
+// The questions: keyboard protocol, synchronized output, the modes we
+// change, the cursor style and the 16 colours; the device attributes last.
+std::string questions(bool ask_strings);
+// The 16 colours only, and the device attributes.
+std::string palette_questions();
+
+// The answer that a control sequence with the marker '?' is (device
+// attributes, keyboard flags, a mode's state); false for none.
+bool csi_answer(const CsiParams& p, uint8_t final_byte, Event& e);
+// The answer that a string of kind `kind` (']' OSC, 'P' DCS) is (a palette
+// colour, the cursor style); false for none.
+bool string_answer(char kind, std::string_view s, Event& e);
+
+}  // namespace vt

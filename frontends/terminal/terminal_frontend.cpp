@@ -1,0 +1,151 @@
+#include "frontends/terminal/terminal_frontend.h"
+
+#include <poll.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "frontends/terminal/signals.h"
+#include "pc/clock.h"
+
+namespace vt {
+
+using pc::Machine;
+
+pc::RunEnded TerminalFrontend::gone_error() {
+  return pc::RunEnded(pc::RunEnded::Reason::PowerOff, "the terminal has gone");
+}
+
+bool TerminalFrontend::measure() {
+  int c = 0, r = 0;
+  if (tty_.size(c, r)) {
+    columns_ = c;
+    rows_ = r;
+  }
+  fits_ = columns_ >= pc::SCREEN_COLUMNS && rows_ >= pc::SCREEN_ROWS;
+  return fits_;
+}
+
+void TerminalFrontend::send_pending() {
+  if (pending_.empty()) return;
+  const ssize_t put = tty_.write_some(pending_);
+  if (put < 0) throw gone_error();
+  pending_.erase(0, static_cast<size_t>(put));
+}
+
+void TerminalFrontend::try_present() {
+  if (!unsent_ || !have_frame_ || !fits_) return;
+  send_pending();
+  // The terminal has not taken the last frame yet: this one is skipped,
+  // and the newest goes out once it has.
+  if (!pending_.empty() || tty_.output_queued() > 0) return;
+  out_.clear();
+  renderer_.render(newest_, out_);
+  unsent_ = false;
+  if (out_.empty()) return;
+  const ssize_t put = tty_.write_some(out_);
+  if (put < 0) throw gone_error();
+  pending_.assign(out_, static_cast<size_t>(put), std::string::npos);
+  sent_ = out_.size();
+  if (on_written_) on_written_(newest_.number, Machine::host_ns(), out_.size());
+}
+
+void TerminalFrontend::present(const pc::Frame& frame) {
+  check_signals();
+  newest_ = frame;
+  have_frame_ = true;
+  unsent_ = true;
+  // When the machine is catching up, only the newest frame is worth sending.
+  sent_ = 0;
+  if (!Machine::get().catching_up(frame)) try_present();
+  if (log_ != nullptr) write_log(frame);
+}
+
+void TerminalFrontend::write_log(const pc::Frame& frame) {
+  int level = 0;
+  for (const pc::Rgb& c : frame.colors) level += c.r + c.g + c.b;
+  std::fprintf(log_, "%lld %lld %zu %d", static_cast<long long>(frame.number),
+               static_cast<long long>(Machine::host_ns()), sent_, level);
+  for (int r = 0; r < pc::SCREEN_ROWS; ++r) {
+    uint32_t h = 2166136261u;  // FNV-1a over the row's characters and attributes
+    for (int i = 0; i < 2 * pc::SCREEN_COLUMNS; ++i) {
+      h = (h ^ frame.text[static_cast<size_t>(r * 2 * pc::SCREEN_COLUMNS + i)]) * 16777619u;
+    }
+    std::fprintf(log_, " %08x", h);
+  }
+  std::fputc('\n', log_);
+}
+
+bool TerminalFrontend::read_input() {
+  bool any = false;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = tty_.read_some(buf, sizeof buf);
+    if (n < 0) throw gone_error();
+    if (n == 0) return any;
+    events_.clear();
+    decoder_.feed(std::string_view(buf, static_cast<size_t>(n)), Machine::host_ns(), events_);
+    any = keys_.deliver(events_, Machine::host_ns()) || any;
+  }
+}
+
+bool TerminalFrontend::expire(int64_t now) {
+  bool any = false;
+  if (now >= decoder_.deadline()) {
+    any = read_input();  // bytes that came in time, but were not read yet
+    events_.clear();
+    decoder_.expire(now, events_);
+    any = keys_.deliver(events_, now) || any;
+  }
+  return keys_.expire(now) || any;
+}
+
+void TerminalFrontend::poll() {
+  check_signals();
+  read_input();
+  expire(Machine::host_ns());
+  try_present();
+}
+
+void TerminalFrontend::wait(int64_t deadline_ns) {
+  for (;;) {
+    check_signals();
+    const int64_t now = Machine::host_ns();
+    if (expire(now)) return;
+    try_present();
+    if (now >= deadline_ns) return;
+    const int64_t until = std::min({deadline_ns, decoder_.deadline(), keys_.deadline()});
+    const int64_t left = std::max<int64_t>(until - now, 0);
+    const timespec ts = pc::to_timespec(left);
+    const short out = pending_.empty() ? 0 : POLLOUT;
+    pollfd p[2] = {{tty_.fd(), static_cast<short>(POLLIN | out), 0},
+                   {signals::wake_fd(), POLLIN, 0}};
+    if (ppoll(p, 2, &ts, nullptr) <= 0) continue;
+    if (p[1].revents) signals::drain();
+    if (p[0].revents & (POLLERR | POLLHUP | POLLNVAL)) {
+      tty_.mark_gone();
+      throw gone_error();
+    }
+    if (p[0].revents & POLLOUT) try_present();
+    if ((p[0].revents & POLLIN) && read_input()) return;
+  }
+}
+
+void TerminalFrontend::finish(const pc::Frame& frame, int64_t deadline_ns) {
+  if (tty_.gone()) return;
+  if (!tty_.write_all(pending_, deadline_ns)) return;
+  pending_.clear();
+  if (!fits_) return;
+  out_.clear();
+  renderer_.render(frame, out_);
+  // Colours of their own, so the picture stays as it is when the
+  // terminal's palette is put back.
+  if (renderer_.palette_mode()) {
+    renderer_.use_own_colors();
+    renderer_.render(frame, out_);
+  }
+  tty_.write_all(out_, deadline_ns);
+}
+
+}  // namespace vt

@@ -1,0 +1,47 @@
+// What a front-end is to the stand-in PC: the monitor's picture of each
+// frame, handed over as its scan-out ends, and the waits of real time, in
+// which the front-end takes the host's input.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "pc/vga.h"
+
+namespace pc {
+
+constexpr int SCREEN_COLUMNS = 80;
+constexpr int SCREEN_ROWS = 25;
+constexpr int TEXT_BYTES = SCREEN_COLUMNS * SCREEN_ROWS * 2;
+
+// What the monitor shows in one frame.
+struct Frame {
+  int64_t number = 0;                      // frames since power-on
+  std::array<uint8_t, TEXT_BYTES> text{};  // character, attribute per cell
+  std::array<Rgb, 16> colors{};            // text colour -> palette register -> DAC
+  uint8_t cursor_column = 0;               // 0-based
+  uint8_t cursor_row = 0;
+  uint8_t cursor_start = 13;  // the cursor's scan lines, as the CRTC holds them
+  uint8_t cursor_end = 14;
+  bool cursor_enabled = true;  // false when the CRTC disables it
+  bool blink_enabled = true;   // attribute bit 7 blinks (else bright background)
+};
+
+class Frontend {
+ public:
+  virtual ~Frontend() = default;
+  // Called once for every frame, when its scan-out is over.
+  virtual void present(const Frame& frame) = 0;
+  // Real time: block until the host clock reaches deadline_ns or input came
+  // in (fed to the machine's keyboard). Virtual time never calls it.
+  virtual void wait(int64_t deadline_ns);
+  // Real time: the same, while the program waits for the keyboard alone, so
+  // that nothing but a key changes the screen's memory. A front-end whose
+  // picture stays as it is may sleep past the deadline; the frames in
+  // between come at once when it wakes.
+  virtual void wait_for_key(int64_t next_frame_ns) { wait(next_frame_ns); }
+  // Real time: take whatever input is waiting, without blocking.
+  virtual void poll() {}
+};
+
+}  // namespace pc
