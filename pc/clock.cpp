@@ -48,11 +48,13 @@ int64_t Clock::next_retrace_edge() const {
   return retrace_end > t_ ? retrace_end : frame_start_ns(f + 1);
 }
 
-int64_t Clock::host_position() {
+int64_t Clock::host_position(int64_t max_lag, int64_t& dropped) {
   int64_t h = machine_time(host_ns());
-  if (h - t_ > MAX_LAG) {
-    host_origin_ += h - t_ - MAX_LAG;
-    h = t_ + MAX_LAG;
+  dropped = 0;
+  if (h - t_ > max_lag) {
+    dropped = h - t_ - max_lag;
+    host_origin_ += dropped;
+    h = t_ + max_lag;
   }
   return h;
 }

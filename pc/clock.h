@@ -32,6 +32,9 @@ class Clock {
  public:
   // How far the program may fall behind the host clock and still catch up.
   static constexpr int64_t MAX_LAG = 250'000'000;
+  // How long a front-end may sleep through frames in which nothing can
+  // change (the program waits for a key), which then come at once.
+  static constexpr int64_t LONGEST_STILL = 1'000'000'000;
 
   Clock(TimeMode mode, int64_t start);
 
@@ -47,9 +50,10 @@ class Clock {
   int64_t machine_time(int64_t host) const { return host - host_origin_; }
   int64_t host_time(int64_t machine) const { return machine + host_origin_; }
   // Where the host clock is now, in machine time. A host that ran on more
-  // than MAX_LAG past the machine (stopped, starved) moves the origin: the
+  // than max_lag past the machine (stopped, starved) moves the origin: the
   // time lost is gone, as for a PC that was switched off, not played fast.
-  int64_t host_position();
+  // `dropped` is how much went.
+  int64_t host_position(int64_t max_lag, int64_t& dropped);
 
  private:
   TimeMode mode_;

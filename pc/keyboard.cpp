@@ -86,6 +86,16 @@ void Keyboard::pop() {
   }
 }
 
+void Keyboard::move_back(int64_t after, int64_t by) {
+  const auto sooner = [&](int64_t& t) {
+    if (t > after) t = std::max(after, t - by);
+  };
+  for (Action& a : actions_) sooner(a.t);
+  for (Out& o : out_) sooner(o.t);
+  if (holding_) sooner(next_repeat_);
+  sooner(last_action_);
+}
+
 bool Keyboard::idle() const {
   return out_.empty() && actions_.empty();
 }

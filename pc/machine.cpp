@@ -163,6 +163,15 @@ void Machine::advance_to(int64_t target) {
   }
 }
 
+// Time the host lost is gone for the keys too: what they do after it, they
+// do as much sooner.
+int64_t Machine::host_position(int64_t max_lag) {
+  int64_t dropped = 0;
+  const int64_t h = clock_.host_position(max_lag, dropped);
+  if (dropped > 0) keyboard_.move_back(now(), dropped);
+  return h;
+}
+
 void Machine::host_wait(int64_t deadline) {
   if (options_.frontend != nullptr) {
     options_.frontend->wait(clock_.host_time(deadline));
@@ -185,7 +194,7 @@ void Machine::tick(int64_t cost) {
     // Behind the host the program runs on without waiting, each step at its
     // own cost: what it does between two retraces still fits between them,
     // and only its polls skip ahead, edge by edge (wait_for_change).
-    if (target > clock_.host_position() + REAL_TIME_SLACK) {
+    if (target > host_position(Clock::MAX_LAG) + REAL_TIME_SLACK) {
       host_wait(target - REAL_TIME_SLACK / 2);
     }
   } else if (keyboard_.idle() || now() > keyboard_.last_action_ns()) {
@@ -229,7 +238,8 @@ void Machine::wait_for_change(const Device& device, uint16_t port) {
     if (change == Device::UNTIL_INPUT) {
       host_wait_for_key(next_frame);
       if (options_.frontend != nullptr) options_.frontend->poll();
-      const int64_t host = std::max(machine_time(host_ns()), now());
+      // The frames slept through, at once, up to the key if one came.
+      const int64_t host = std::max(host_position(Clock::MAX_LAG + Clock::LONGEST_STILL), now());
       advance_to(std::min(device.next_change(port, now()), host));
       return;
     }

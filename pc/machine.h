@@ -117,6 +117,7 @@ class Machine {
   void dispatch_irq(int line);
   void run_code(FarPtr where);
   void wait_for_change(const Device& device, uint16_t port);
+  int64_t host_position(int64_t max_lag);
   void host_wait(int64_t deadline);
   void host_wait_for_key(int64_t next_frame);
   void end_of_frame(int64_t frame);

@@ -34,6 +34,13 @@ constexpr bool cursor_lit(int64_t frame) {
 constexpr bool blink_lit(int64_t frame) {
   return (frame & 16) == 0;
 }
+// The first frame after `frame` in which that blink is otherwise: of the
+// cursor, of the blinking characters, or of both; INT64_MAX for neither.
+constexpr int64_t next_blink_change(int64_t frame, bool cursor, bool characters) {
+  if (cursor) return (frame | 7) + 1;
+  if (characters) return (frame | 15) + 1;
+  return INT64_MAX;
+}
 
 class Vga : public Device {
  public:

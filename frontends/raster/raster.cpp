@@ -75,7 +75,7 @@ bool has_blinking_cells(const pc::Frame& frame) {
   return false;
 }
 
-VANTREL_WIDE_VECTORS void rasterise(const pc::Frame& frame, uint32_t* out) {
+VANTREL_WIDE_VECTORS void rasterise(const pc::Frame& frame, uint32_t* out, uint32_t rows) {
   static const CellLines cell_lines = make_cell_lines();
   static const DotMasks dot_masks = make_dot_masks();
   std::array<uint32_t, 16> color;
@@ -91,6 +91,7 @@ VANTREL_WIDE_VECTORS void rasterise(const pc::Frame& frame, uint32_t* out) {
   };
   std::array<Ink, pc::SCREEN_COLUMNS> ink;
   for (int row = 0; row < pc::SCREEN_ROWS; ++row) {
+    if ((rows >> row & 1) == 0) continue;
     for (int column = 0; column < pc::SCREEN_COLUMNS; ++column) {
       const size_t at = (static_cast<size_t>(row) * pc::SCREEN_COLUMNS + column) * 2;
       const uint8_t attribute = frame.text[at + 1];
@@ -119,7 +120,7 @@ VANTREL_WIDE_VECTORS void rasterise(const pc::Frame& frame, uint32_t* out) {
     }
   }
 
-  if (!cursor_shows(frame)) return;
+  if (!cursor_shows(frame) || (rows >> frame.cursor_row & 1) == 0) return;
   const CursorLines lines = cursor_lines(frame.cursor_start, frame.cursor_end);
   const size_t at =
       (static_cast<size_t>(frame.cursor_row) * pc::SCREEN_COLUMNS + frame.cursor_column) * 2;

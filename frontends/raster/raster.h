@@ -43,7 +43,9 @@ inline uint32_t to_rgb(pc::Rgb c) {
 }
 
 // Draws the frame as the monitor shows it; out holds WIDTH * HEIGHT dots.
-void rasterise(const pc::Frame& frame, uint32_t* out);
+// Only the rows of text whose bits are set in `rows` (bit 0 the top row).
+constexpr uint32_t ALL_ROWS = (uint32_t{1} << pc::SCREEN_ROWS) - 1;
+void rasterise(const pc::Frame& frame, uint32_t* out, uint32_t rows = ALL_ROWS);
 Picture rasterise(const pc::Frame& frame);
 
 // Whole multiples of the 720x400 picture, `factor` times as wide; with

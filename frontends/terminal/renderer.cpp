@@ -117,12 +117,12 @@ void Renderer::looks(const pc::Frame& f, Screen& s) const {
 
 void Renderer::invalidate() {
   clear_ = true;
-  palette_known_ = false;
+  palette_known_.reset();
 }
 
 void Renderer::set_palette_mode(bool on) {
   caps_.palette = on;
-  palette_known_ = false;
+  palette_known_.reset();
 }
 
 void Renderer::use_own_colors() {
@@ -287,21 +287,47 @@ void Renderer::cursor(const pc::Frame& f, bool drew, std::string& out) {
   cursor_visible_ = 1;
 }
 
+// The whole screen erased. Where erasing paints the current background, in
+// the one most cells have: those that are blank in it are drawn by then.
+void Renderer::clear(const Screen& next, std::string& out) {
+  out += "\x1b[0m";
+  fg_ = bg_ = DEFAULT;
+  shown_.fill(Look{});
+  if (caps_.erase_in_color) {
+    uint32_t colors[16] = {}, counts[16] = {};
+    int distinct = 0;
+    for (const Look& l : next) {
+      int i = 0;
+      while (i < distinct && colors[i] != l.bg) ++i;
+      if (i == distinct && distinct < 16) colors[distinct++] = l.bg;
+      if (i < distinct) ++counts[i];
+    }
+    int most = 0;
+    for (int i = 1; i < distinct; ++i) most = counts[i] > counts[most] ? i : most;
+    set_colors(NONE, colors[most], out);
+    shown_.fill(Look{NONE, colors[most], 0x20});
+  }
+  out += "\x1b[H\x1b[2J";
+  row_ = col_ = 0;
+  cursor_row_ = cursor_col_ = -1;
+  clear_ = false;
+}
+
 void Renderer::render(const pc::Frame& frame, std::string& out) {
   Screen next;
   looks(frame, next);
   std::string body;
-  if (clear_) {
-    body += "\x1b[0m\x1b[H\x1b[2J";
-    shown_.fill(Look{});
-    fg_ = bg_ = DEFAULT;
-    row_ = col_ = 0;
-    cursor_row_ = cursor_col_ = -1;
-    clear_ = false;
-  }
+  if (clear_) clear(next, body);
   if (caps_.palette) {
+    // Only the colours on the screen: one that no cell shows is set once
+    // one does.
+    std::bitset<16> used;  // by the terminal's index
+    for (const Look& l : next) {
+      if (l.fg != NONE) used.set(l.fg & 15);
+      used.set(l.bg & 15);
+    }
     for (int c = 0; c < 16; ++c) {
-      if (palette_known_ && palette_[c] == frame.colors[c]) continue;
+      if (!used[ansi_index(c)] || (palette_known_[c] && palette_[c] == frame.colors[c])) continue;
       char osc[40];
       const pc::Rgb rgb = frame.colors[c];
       const int len =
@@ -309,8 +335,8 @@ void Renderer::render(const pc::Frame& frame, std::string& out) {
                         pc::dac_to_8bit(rgb.r), pc::dac_to_8bit(rgb.g), pc::dac_to_8bit(rgb.b));
       body.append(osc, static_cast<size_t>(len));
       palette_[c] = rgb;
+      palette_known_.set(c);
     }
-    palette_known_ = true;
     // Some terminals recolour what is on screen only when more output
     // follows the palette change: a no-op of the cursor's.
     if (!body.empty()) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <string>
 
@@ -15,9 +16,10 @@ enum class ColorDepth : uint8_t { Basic16, Indexed256, Direct };
 
 struct Capabilities {
   ColorDepth depth = ColorDepth::Indexed256;
-  bool palette = false;       // OSC 4 sets the colours of indexes 0-15
-  bool synchronized = false;  // mode 2026 holds a frame back until it is whole
-  bool scroll_region = true;  // DECSTBM
+  bool palette = false;         // OSC 4 sets the colours of indexes 0-15
+  bool synchronized = false;    // mode 2026 holds a frame back until it is whole
+  bool scroll_region = true;    // DECSTBM
+  bool erase_in_color = false;  // erasing paints the current background (bce)
 };
 
 // The index of the terminal's 16 colours that stands for text colour c.
@@ -56,6 +58,7 @@ class Renderer {
   static constexpr uint32_t DEFAULT = 0xFFFFFFFE;  // after SGR 0
 
   uint32_t color_key(int c, const pc::Frame& f) const;
+  void clear(const Screen& next, std::string& out);
   void looks(const pc::Frame& f, Screen& s) const;
   bool rows_equal(const Screen& a, int ra, const Screen& b, int rb) const;
   void scroll(const Screen& next, std::string& out);
@@ -67,7 +70,7 @@ class Renderer {
   Capabilities caps_;
   Screen shown_{};
   bool clear_ = true;
-  bool palette_known_ = false;
+  std::bitset<16> palette_known_;  // the colours of palette_ the terminal has
   std::array<pc::Rgb, 16> palette_{};
   uint32_t fg_ = UNKNOWN, bg_ = UNKNOWN;  // the terminal's current colours
   int row_ = -1, col_ = -1;               // its cursor, -1 when unknown

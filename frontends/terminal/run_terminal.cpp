@@ -126,9 +126,11 @@ int run_terminal(const std::function<void()>& program, const FrameWritten& on_wr
   if (log != nullptr) {
     static constexpr const char* kDepth[] = {"16", "256", "24-bit"};
     std::fprintf(
-        log, "# colours %s, palette %d, synchronized %d, keyboard protocol %d, scroll region %d\n",
+        log,
+        "# colours %s, palette %d, synchronized %d, keyboard protocol %d, scroll region %d, "
+        "erase in colour %d\n",
         kDepth[static_cast<int>(caps.depth)], caps.palette, caps.synchronized, keyboard_protocol,
-        caps.scroll_region);
+        caps.scroll_region, caps.erase_in_color);
   }
   frontend.set_log(log);
   // Stopped (SIGTSTP): everything as it was found, the prompt below the

@@ -24,6 +24,7 @@ Capabilities terminfo_capabilities(int fd) {
     }
     const char* csr = tigetstr(const_cast<char*>("csr"));
     caps.scroll_region = csr != nullptr && csr != reinterpret_cast<char*>(-1);
+    caps.erase_in_color = tigetflag(const_cast<char*>("bce")) > 0;
   }
   const char* colorterm = std::getenv("COLORTERM");
   if (colorterm != nullptr &&

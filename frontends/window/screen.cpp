@@ -10,6 +10,30 @@ namespace window {
 
 namespace {
 
+// Eight dots at once, in the compiler's vectors.
+using Dots8 = uint32_t __attribute__((vector_size(32)));
+#ifdef __clang__
+#define VANTREL_SHUFFLE(v, ...) __builtin_shufflevector(v, v, __VA_ARGS__)
+#else
+#define VANTREL_SHUFFLE(v, ...) __builtin_shuffle(v, Dots8{__VA_ARGS__})
+#endif
+
+// A line of the picture with each dot twice.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void doubled(const uint32_t* from, uint32_t* to) {
+  static_assert(raster::WIDTH % 8 == 0);
+  for (int x = 0; x < raster::WIDTH; x += 8, to += 16) {
+    Dots8 v;
+    std::memcpy(&v, from + x, sizeof v);
+    const Dots8 left = VANTREL_SHUFFLE(v, 0, 0, 1, 1, 2, 2, 3, 3);
+    const Dots8 right = VANTREL_SHUFFLE(v, 4, 4, 5, 5, 6, 6, 7, 7);
+    std::memcpy(to, &left, sizeof left);
+    std::memcpy(to + 8, &right, sizeof right);
+  }
+}
+
 // Dots skip_x to skip_x + width of a picture line made `factor` times as wide.
 void widen(const uint32_t* from, int factor, int skip_x, int width, uint32_t* to) {
   if (skip_x == 0 && width == raster::WIDTH * factor) {
@@ -18,7 +42,7 @@ void widen(const uint32_t* from, int factor, int skip_x, int width, uint32_t* to
         std::memcpy(to, from, sizeof(uint32_t) * raster::WIDTH);
         return;
       case 2:
-        for (int x = 0; x < raster::WIDTH; ++x, to += 2) to[0] = to[1] = from[x];
+        doubled(from, to);
         return;
       default:
         for (int x = 0; x < raster::WIDTH; ++x, to += factor) std::fill_n(to, factor, from[x]);
@@ -119,8 +143,17 @@ void Screen::show(const pc::Frame& frame) {
   const Rows rows = changed_rows(frame);
   frame_ = frame;
   have_frame_ = true;
-  raster::rasterise(frame_, picture_.pixels.data());
-  draw(rows);
+  raster::rasterise(frame_, next_.data(), static_cast<uint32_t>(rows.to_ulong()));
+  Lines lines;
+  constexpr size_t kLineBytes = sizeof(uint32_t) * raster::WIDTH;
+  for (int y = 0; y < raster::HEIGHT; ++y) {
+    if (!rows.test(static_cast<size_t>(y / raster::CELL_HEIGHT))) continue;
+    const size_t at = static_cast<size_t>(y) * raster::WIDTH;
+    if (std::memcmp(&next_[at], &picture_.pixels[at], kLineBytes) == 0) continue;
+    std::memcpy(&picture_.pixels[at], &next_[at], kLineBytes);
+    lines.set(static_cast<size_t>(y));
+  }
+  draw(lines);
   if (log_) {
     std::fprintf(log_, "%lld %lld", static_cast<long long>(frame.number),
                  static_cast<long long>(pc::Machine::host_ns()));
@@ -136,10 +169,11 @@ void Screen::show(const pc::Frame& frame) {
 }
 
 void Screen::redraw() {
-  if (have_frame_) draw(Rows().set());
+  if (have_frame_) draw(Lines().set());
 }
 
-void Screen::draw(Rows rows) {
+void Screen::draw(const Lines& changed) {
+  Lines lines = changed;
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface) return;
   bool whole = false;  // the black around it too
@@ -147,7 +181,7 @@ void Screen::draw(Rows rows) {
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     surface_width_ = surface->w;
     surface_height_ = surface->h;
-    rows.set();
+    lines.set();
     whole = true;
   }
   rects_.clear();
@@ -172,7 +206,7 @@ void Screen::draw(Rows rows) {
   int run_start = -1;
   for (int y = first_y; y <= end_y; ++y) {
     const int sy = y < end_y ? y * raster::HEIGHT / scaled_height : -1;
-    const bool wanted = sy >= 0 && rows.test(static_cast<size_t>(sy / raster::CELL_HEIGHT));
+    const bool wanted = sy >= 0 && lines.test(static_cast<size_t>(sy));
     if (!wanted) {
       if (run_start >= 0) {
         rects_.push_back({std::max(0, left), top + run_start, width, y - run_start});
@@ -183,7 +217,9 @@ void Screen::draw(Rows rows) {
     }
     if (run_start < 0) run_start = y;
     uint8_t* out = pixels + static_cast<size_t>(top + y) * surface->pitch;
-    if (sy == previous) {
+    // A line again: widening it anew from the picture's line, which is at
+    // hand, reads less than copying the window's line above.
+    if (sy == previous && (!direct || factor == 1)) {
       std::memcpy(out, out - surface->pitch, line_bytes);
       continue;
     }

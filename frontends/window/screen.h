@@ -24,7 +24,8 @@ class Screen {
   // Starts SDL's video and opens the window; false, and why, without a display.
   bool open(std::string& error);
   // Shows the frame, unless it looks the same as the one shown last; only
-  // the rows of text that changed are drawn again and sent to the display.
+  // the rows of text that changed are rasterised again, and of those only
+  // the lines of dots that changed are drawn and sent to the display.
   void show(const pc::Frame& frame);
   // Draws the last frame again (the window was uncovered or resized).
   void redraw();
@@ -32,9 +33,10 @@ class Screen {
 
  private:
   using Rows = std::bitset<pc::SCREEN_ROWS>;
+  using Lines = std::bitset<raster::HEIGHT>;  // of the 720x400 picture
   bool looks_same(const pc::Frame& frame) const;
   Rows changed_rows(const pc::Frame& frame) const;
-  void draw(Rows rows);
+  void draw(const Lines& lines);
 
   SDL_Window* window_ = nullptr;
   bool started_ = false;
@@ -42,6 +44,7 @@ class Screen {
   pc::Frame frame_;
   raster::Picture picture_{raster::WIDTH, raster::HEIGHT,
                            std::vector<uint32_t>(raster::WIDTH* raster::HEIGHT)};
+  std::vector<uint32_t> next_ = std::vector<uint32_t>(raster::WIDTH * raster::HEIGHT);
   std::vector<uint32_t> line_;  // one widened line, where the window's pixels are not 0RGB
   std::vector<SDL_Rect> rects_;
   int surface_width_ = 0;

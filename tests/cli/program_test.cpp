@@ -390,6 +390,7 @@ struct Target {
   std::string (*make)(const Scratch& s);
   int status;
   std::string error;  // after "cannot write PATH: "
+  mode_t mode = 0;    // a file's mode after, where it is not the one below
 };
 
 std::string old_file(const Scratch& s, const std::string& name, mode_t mode) {
@@ -413,6 +414,11 @@ TEST(Output, EachWriterReplacesOnlyAFileAndWritesIntoWhatItCannotReplace) {
       // must fit too.
       {"missing, a 255-byte name",
        [](const Scratch& s) { return (s / std::string(255, 'm')).string(); }, 0, ""},
+      // All twelve bits of the mode stay, set-user-ID and sticky among them.
+      {"regular, set-user-ID", [](const Scratch& s) { return old_file(s, "out", 04751); }, 0, "",
+       04751},
+      {"regular, setgid and sticky", [](const Scratch& s) { return old_file(s, "out", 03640); }, 0,
+       "", 03640},
       {"regular, a 249-byte name",
        [](const Scratch& s) { return old_file(s, std::string(249, 'r'), 0640); }, 0, ""},
       {"read-only", [](const Scratch& s) { return old_file(s, "out", 0444); }, root ? 0 : 1,
@@ -484,7 +490,8 @@ TEST(Output, EachWriterReplacesOnlyAFileAndWritesIntoWhatItCannotReplace) {
       if (kind.starts_with("missing") || kind.starts_with("regular") || kind == "read-only") {
         EXPECT_TRUE(S_ISREG(file_mode(path))) << what;
         EXPECT_EQ(slurp(path), target.status == 0 ? reference.out : "old\n") << what;
-        const mode_t mode = kind.starts_with("missing")   ? 0666 & ~mask
+        const mode_t mode = target.mode                   ? target.mode
+                            : kind.starts_with("missing") ? 0666 & ~mask
                             : kind.starts_with("regular") ? 0640
                                                           : 0444;
         EXPECT_EQ(file_mode(path) & 07777, mode) << what << ": its mode kept";

@@ -140,3 +140,114 @@ TEST(Retrace, FrameTimesFollowTheModeThreeRate) {
 }
 
 }  // namespace
+
+namespace {
+
+// A front-end that sleeps as long as it may while the program waits for a
+// key, and has a key (A) struck at a host time of its own. It records when
+// each frame was presented and whether cell 0 showed a star by then.
+class SleepyScreen : public pc::Frontend {
+ public:
+  struct Shown {
+    int64_t number;
+    int64_t host_ns;
+    bool star;
+  };
+  explicit SleepyScreen(int64_t key_at_host) : key_at_(key_at_host) {}
+
+  void present(const pc::Frame& frame) override {
+    shown.push_back({frame.number, Machine::host_ns(), frame.text[0] == '*'});
+  }
+  void wait(int64_t deadline_ns) override {
+    pc::sleep_until_host(std::min(deadline_ns, key_at_));
+    poll();
+  }
+  void wait_for_key(int64_t next_frame_ns) override {
+    ++sleeps;
+    pc::sleep_until_host(std::min(next_frame_ns + pc::Clock::LONGEST_STILL, key_at_));
+    poll();
+  }
+  void poll() override {
+    if (struck_ || Machine::host_ns() < key_at_) return;
+    Machine& m = Machine::get();
+    struck_at = m.input_time();
+    m.keyboard().press({0x1E, false}, struck_at);
+    m.keyboard().release({0x1E, false}, struck_at + 50'000'000);
+    struck_ = true;
+  }
+
+  std::vector<Shown> shown;
+  int sleeps = 0;
+  int64_t struck_at = -1;
+
+ private:
+  int64_t key_at_;
+  bool struck_ = false;
+};
+
+// The first frame presented with the star, and that every frame up to it came.
+const SleepyScreen::Shown* first_star(const SleepyScreen& screen) {
+  for (size_t i = 1; i < screen.shown.size(); ++i) {
+    EXPECT_EQ(screen.shown[i].number, screen.shown[i - 1].number + 1) << "a frame lost at " << i;
+  }
+  for (const SleepyScreen::Shown& s : screen.shown) {
+    if (s.star) return &s;
+  }
+  return nullptr;
+}
+
+Machine& boot_real(pc::Frontend& frontend) {
+  pc::BootOptions options;
+  options.mode = pc::TimeMode::Real;
+  options.frontend = &frontend;
+  return Machine::boot(options);
+}
+
+}  // namespace
+
+// Waiting on the retrace is waiting for time: however long nothing is
+// drawn, the front-end is never let sleep through it, and what is drawn
+// after two seconds of it is shown in its frame.
+TEST(Rest, ADrawingAfterALongStillTimeIsShownOnTime) {
+  SleepyScreen screen(INT64_MAX);
+  Machine& m = boot_real(screen);
+  int64_t drawn = 0;
+  test_run::expect_returned(m.run([&] {
+    wait_retraces(140);
+    poke_byte(0xB800, 0, '*');
+    drawn = Machine::get().frame();
+    wait_retraces(2);
+  }));
+  EXPECT_EQ(screen.sleeps, 0);
+  const SleepyScreen::Shown* star = first_star(screen);
+  ASSERT_NE(star, nullptr);
+  EXPECT_EQ(star->number, drawn);
+  // Presented when its frame ended, give or take a loaded host; sleeping
+  // through still frames would have made it up to a second late.
+  const int64_t due = pc::frame_start_ns(drawn + 1) - m.machine_time(0);  // host time
+  EXPECT_LT(star->host_ns - due, 300'000'000);
+}
+
+// While the program waits for a key, the front-end sleeps through the
+// frames (a second at a time, not each frame): they come at once when it
+// wakes, none lost, and the key struck after 2.5 s takes effect in the
+// frame it came in.
+TEST(Rest, StillFramesComeLateAndAtOnceAndTheKeyInItsFrame) {
+  SleepyScreen screen(Machine::host_ns() + 2'500'000'000);
+  Machine& m = boot_real(screen);
+  int64_t seen = -1;
+  test_run::expect_returned(m.run([&] {
+    while (in_byte(0x60) & 0x80) {
+    }
+    seen = Machine::get().frame();
+    poke_byte(0xB800, 0, '*');
+    wait_retraces(2);
+  }));
+  ASSERT_GE(screen.struck_at, 0);
+  EXPECT_EQ(seen, pc::frame_at_ns(screen.struck_at));
+  const SleepyScreen::Shown* star = first_star(screen);
+  ASSERT_NE(star, nullptr);
+  EXPECT_EQ(star->number, seen);
+  EXPECT_GE(screen.sleeps, 2);
+  EXPECT_LE(screen.sleeps, 6);  // not one a frame (175)
+}

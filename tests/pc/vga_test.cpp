@@ -86,6 +86,21 @@ TEST(AttributeController, ColoursResolveThroughItsPaletteRegisters) {
   });
 }
 
+// A palette register holds six bits (rgbRGB): the two above them are dropped.
+TEST(AttributeController, PaletteRegistersKeepSixBits) {
+  const struct {
+    uint8_t written, kept;
+  } cases[] = {{0x14, 0x14}, {0x20, 0x20}, {0x3F, 0x3F}, {0x7A, 0x3A}, {0xFF, 0x3F}};
+  for (const auto& c : cases) {
+    test_run::run([&] {
+      (void)in_byte(0x3DA);
+      out_byte(0x3C0, 0x26);  // palette register 6, the screen left on
+      out_byte(0x3C0, c.written);
+      EXPECT_EQ(Machine::get().vga().palette()[6], c.kept) << std::hex << int{c.written};
+    });
+  }
+}
+
 // Bit 3 of the mode control register (index 10h) chooses blinking over
 // bright backgrounds; its other bits (bit 2, line graphics, among them) do not.
 TEST(AttributeController, BlinkIsBitThreeOfTheModeControlRegister) {

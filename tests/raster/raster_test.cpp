@@ -204,6 +204,30 @@ TEST(FontGlyphs, SitOnTheirCodePage437Codes) {
   }
 }
 
+// Some rows only: those are as the whole picture has them, the cursor too
+// when its row is among them, and every other dot is left as it was.
+TEST(Rasterise, OnlyTheRowsAskedFor) {
+  pc::Frame f = cursor(13, 14);
+  for (int column = 0; column < 80; ++column) {
+    for (int row = 0; row < 25; ++row)
+      put(f, column, row, static_cast<uint8_t>(column + row), 0x1E);
+  }
+  const raster::Picture whole = raster::rasterise(f);
+  constexpr uint32_t kUntouched = 0x12345678;
+  for (const uint32_t rows : {0u, 1u << 2, 1u << 3 | 1u << 24, raster::ALL_ROWS & ~(1u << 2)}) {
+    std::vector<uint32_t> dots(whole.pixels.size(), kUntouched);
+    raster::rasterise(f, dots.data(), rows);
+    for (int y = 0; y < raster::HEIGHT; ++y) {
+      const bool drawn = (rows >> (y / raster::CELL_HEIGHT) & 1) != 0;
+      for (int x = 0; x < raster::WIDTH; ++x) {
+        ASSERT_EQ(dots[static_cast<size_t>(y) * raster::WIDTH + x],
+                  drawn ? whole.at(x, y) : kUntouched)
+            << "rows " << std::hex << rows << std::dec << ", dot " << x << "," << y;
+      }
+    }
+  }
+}
+
 // Scaling: each dot `factor` wide; the 4:3 height shares the lines out as
 // evenly as whole lines can.
 TEST(Scale, RepeatsEverySourceLineItsShareOfTheHeight) {

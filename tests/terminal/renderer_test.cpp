@@ -101,6 +101,27 @@ TEST_P(RendererInModel, FirstFrameShowsEveryCell) {
   show(f);
 }
 
+// A screen of blanks, as the show starts from, and one mostly of blanks in
+// another colour: where erasing paints the background, only the cells that
+// are not of the erased kind are drawn.
+TEST_P(RendererInModel, FirstFrameOfBlanks) {
+  pc::Frame f = window(0);
+  for (int r = 0; r < 25; ++r) {
+    for (int c = 0; c < 80; ++c) set_cell(f, r, c, ' ', 0x07);
+  }
+  f.cursor_enabled = true;
+  const size_t black = show(f);
+  for (int r = 0; r < 25; ++r) {
+    for (int c = 0; c < 80; ++c) set_cell(f, r, c, c < 70 ? ' ' : 'x', c < 70 ? 0x17 : 0x4E);
+  }
+  renderer_.invalidate();
+  const size_t blue = show(f);
+  if (GetParam().caps.erase_in_color) {
+    EXPECT_LE(black, 200u);
+    EXPECT_LE(blue, 25u * 10 * 3 + 400);
+  }
+}
+
 TEST_P(RendererInModel, NothingChangedSendsNothing) {
   show(window(3));
   std::string out;
@@ -303,12 +324,14 @@ TEST_P(RendererInModel, EveryFrameOfTheShow) {
   }
 }
 
-Capabilities caps(ColorDepth depth, bool palette, bool sync, bool scroll = true) {
+Capabilities caps(ColorDepth depth, bool palette, bool sync, bool scroll = true,
+                  bool erase_in_color = false) {
   Capabilities c;
   c.depth = depth;
   c.palette = palette;
   c.synchronized = sync;
   c.scroll_region = scroll;
+  c.erase_in_color = erase_in_color;
   return c;
 }
 
@@ -318,12 +341,16 @@ std::string mode_name(const testing::TestParamInfo<Mode>& p) {
 
 INSTANTIATE_TEST_SUITE_P(
     Terminals, RendererInModel,
-    testing::Values(Mode{"truecolor", caps(ColorDepth::Direct, false, true)},
-                    Mode{"colors256", caps(ColorDepth::Indexed256, false, false)},
-                    Mode{"palette", caps(ColorDepth::Direct, true, true)},
-                    Mode{"palette_unsynchronized", caps(ColorDepth::Indexed256, true, false)},
-                    Mode{"colors16", caps(ColorDepth::Basic16, false, false)},
-                    Mode{"no_scroll_region", caps(ColorDepth::Direct, false, false, false)}),
+    testing::Values(
+        Mode{"truecolor", caps(ColorDepth::Direct, false, true)},
+        Mode{"truecolor_erase_in_color", caps(ColorDepth::Direct, false, true, true, true)},
+        Mode{"colors256", caps(ColorDepth::Indexed256, false, false)},
+        Mode{"colors256_erase_in_color", caps(ColorDepth::Indexed256, false, false, true, true)},
+        Mode{"palette", caps(ColorDepth::Direct, true, true)},
+        Mode{"palette_erase_in_color", caps(ColorDepth::Direct, true, true, true, true)},
+        Mode{"palette_unsynchronized", caps(ColorDepth::Indexed256, true, false)},
+        Mode{"colors16", caps(ColorDepth::Basic16, false, false)},
+        Mode{"no_scroll_region", caps(ColorDepth::Direct, false, false, false)}),
     mode_name);
 
 }  // namespace

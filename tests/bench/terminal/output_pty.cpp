@@ -62,7 +62,8 @@ bool scrolled_one(const std::vector<std::string>& a, const std::vector<std::stri
 
 // The real program, held Down in its first document. Returns the bytes it
 // sent for each frame that scrolled by one row, and those through the pty.
-bool run_program(std::vector<double>& per_frame, double& through_pty, bool& used_region) {
+bool run_program(std::vector<double>& per_frame, double& through_pty, bool& used_region,
+                 size_t& first_frame) {
   char log[] = "/tmp/vantrel-output-XXXXXX";
   const int lfd = mkstemp(log);
   if (lfd < 0) return false;
@@ -150,6 +151,7 @@ bool run_program(std::vector<double>& per_frame, double& through_pty, bool& used
     if (l.rows.size() == 25) frames.push_back(l);
   }
   unlink(log);
+  first_frame = frames.empty() ? 0 : frames.front().bytes;
   size_t scrolled = 0;
   for (size_t i = 1; i < frames.size(); ++i) {
     if (frames[i].bytes > 0 && scrolled_one(frames[i - 1].rows, frames[i].rows)) {
@@ -224,6 +226,30 @@ std::vector<double> run_ncurses() {
   return bytes;
 }
 
+// ncurses's first frame of the blank screen the program starts from (spaces,
+// light grey on black), on the same terminfo entry.
+long ncurses_first_frame() {
+  FILE* out = std::tmpfile();
+  FILE* in = std::fopen("/dev/null", "r");
+  SCREEN* screen = newterm("xterm-256color", out, in);
+  if (screen == nullptr) return -1;
+  set_term(screen);
+  start_color();
+  init_pair(1, static_cast<short>(vt::nearest_256(pc::default_text_color(7))),
+            static_cast<short>(vt::nearest_256(pc::default_text_color(0))));
+  bkgdset(COLOR_PAIR(1));
+  for (int r = 0; r < 25; ++r) mvhline(r, 0, ' ', 80);
+  wnoutrefresh(stdscr);
+  doupdate();
+  std::fflush(out);
+  const long bytes = std::ftell(out);
+  endwin();
+  delscreen(screen);
+  std::fclose(out);
+  std::fclose(in);
+  return bytes;
+}
+
 }  // namespace
 
 int main() {
@@ -231,7 +257,8 @@ int main() {
   std::vector<double> program;
   double pty = 0;
   bool region = false;
-  if (!run_program(program, pty, region)) {
+  size_t first = 0;
+  if (!run_program(program, pty, region, first)) {
     std::fprintf(stderr, "the program's run gave no scrolled frames\n");
     return 1;
   }
@@ -244,5 +271,8 @@ int main() {
   std::printf("%-44s %8zu %8.0f %8.0f\n", "ncurses, the same frames (headless)", curses.size(),
               median(curses), mean(curses));
   std::printf("scroll region set while scrolling: %s\n", region ? "yes" : "no");
+  std::printf(
+      "\nthe first frame, a blank screen: vantrel3 %zu bytes (its own record), ncurses %ld\n",
+      first, ncurses_first_frame());
   return 0;
 }
