@@ -81,6 +81,7 @@ TEST(Console, PutBlockCopiesARectangleAndIgnoresBadBounds) {
   const pc::Frame f = run([&] {
     put_block(10, 3, 12, 4, cells);
     put_block(0, 1, 3, 1, cells);    // left < 1
+    put_block(0, 2, 3, 2, cells);    // left < 1, which would begin on row 1's last cell
     put_block(79, 1, 81, 1, cells);  // right > 80
     put_block(5, 25, 7, 26, cells);  // bottom > 25
     put_block(5, 6, 4, 6, cells);    // left > right
@@ -90,6 +91,8 @@ TEST(Console, PutBlockCopiesARectangleAndIgnoresBadBounds) {
   EXPECT_EQ(cell_attr(f, 12, 4), 0x1F);
   EXPECT_EQ(headless::row_text(f, 1), headless::row_text(run([] {}), 1));
   EXPECT_EQ(cell_char(f, 5, 6), ' ');
+  EXPECT_EQ(headless::row_text(f, 1), "C:\\>cd MAGS" + std::string(69, ' '));
+  EXPECT_EQ(headless::row_text(f, 2), std::string(80, ' '));
   EXPECT_EQ(f.cursor_row, 3);  // the cursor stays where the prompt left it
 }
 
