@@ -54,6 +54,9 @@ class Clock {
   // time lost is gone, as for a PC that was switched off, not played fast.
   // `dropped` is how much went.
   int64_t host_position(int64_t max_lag, int64_t& dropped);
+  // The host's clock ran on for ns while the machine stood still (a page
+  // in a hidden tab): the machine's time goes on from where it stood.
+  void stand_still(int64_t ns) { host_origin_ += ns; }
 
  private:
   TimeMode mode_;

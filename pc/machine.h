@@ -75,6 +75,8 @@ class Machine {
   static int64_t host_ns() { return pc::host_ns(); }
   // Machine time of a host instant (real time).
   int64_t machine_time(int64_t host) const { return clock_.machine_time(host); }
+  // Real time: the host ran on for ns with the machine held still.
+  void stand_still(int64_t ns) { clock_.stand_still(ns); }
   // When input that comes in now takes effect: never before the machine's now.
   int64_t input_time() const {
     const int64_t h = machine_time(host_ns());

@@ -13,8 +13,8 @@ mergeInto(LibraryManager.library, {
     HEAPF64[time >> 3] = key.time;
     return key.down ? 1 : 2;
   },
-  web_picture: function (rgba, frame) {
-    vantrel.picture(HEAPU8, rgba, frame);
+  web_picture: function (rgba, frame, x, y, w, h) {
+    vantrel.picture(HEAPU8, rgba, frame, {x: x, y: y, right: x + w, bottom: y + h});
   },
   web_screen: function (number) {
     vantrel.screen(number);

@@ -9,11 +9,14 @@ var vantrel = (function () {
   var keysHint = hint.firstChild.textContent;
   var fitButton = document.getElementById('fit');
   var againButton = document.getElementById('again');
-  var context = canvas.getContext('2d', {alpha: false});
+  // Desynchronized: a change goes to the screen without a trip through the
+  // page's rendering, which costs a blink at the end many times its drawing.
+  var context = canvas.getContext('2d', {alpha: false, desynchronized: true});
 
   var state = {
     frame: -1,         // the PC's number of the frame on the canvas
     draws: 0,          // pictures put on the canvas
+    drawn: 0,          // dots put on the canvas
     drawLog: [],       // [frame, ms since the page's start] of the first ones
     firstFrameAt: -1,  // ms since the page's start
     lastDrawAt: -1,
@@ -21,10 +24,18 @@ var vantrel = (function () {
     keys: [],          // the first key events passed on to the PC
     returned: false,
     stopped: '',
+    hidden: 0,         // times the page was hidden
+    stood: 0,          // ms the PC stood still for it
+    stoodAt: -1,       // the PC's last frame as the page was last hidden
+    wentOnAt: -1,      // its first once the page was shown again
     screen: '',        // the name of the screen on show, as the page says it
   };
 
-  // --- pictures: the newest one at the display's next refresh -------------
+  // --- pictures: at once, or the newest one at the display's next refresh -
+  // Only the part that changed since the last draw goes to the canvas. One
+  // that comes a refresh or more after the last draw (a blink, a key's first
+  // row) is drawn at once; those that come faster wait for the refresh.
+  var REFRESH_MS = 1000 / 60;
   var pending = null;
   var image = null;
   function draw() {
@@ -35,32 +46,69 @@ var vantrel = (function () {
                             WIDTH, HEIGHT);
       image.at = p.at;
     }
-    context.putImageData(image, 0, 0);
+    var r = p.changed;
+    context.putImageData(image, 0, 0, r.x, r.y, r.right - r.x, r.bottom - r.y);
     var now = performance.now();
     state.frame = p.frame;
     state.draws += 1;
+    state.drawn += (r.right - r.x) * (r.bottom - r.y);
     if (state.drawLog.length < 500) state.drawLog.push([p.frame, now]);
     if (state.firstFrameAt < 0) state.firstFrameAt = now;
     state.lastDrawAt = now;
   }
-  function picture(heap, at, frame) {
-    if (!pending) requestAnimationFrame(draw);
-    pending = {heap: heap, at: at, frame: frame};
+  function picture(heap, at, frame, changed) {
+    if (state.wentOnAt === -2) state.wentOnAt = frame;
+    if (pending) {
+      var r = pending.changed;
+      changed = {x: Math.min(r.x, changed.x), y: Math.min(r.y, changed.y),
+                 right: Math.max(r.right, changed.right), bottom: Math.max(r.bottom, changed.bottom)};
+      pending = {heap: heap, at: at, frame: frame, changed: changed};
+      return;
+    }
+    pending = {heap: heap, at: at, frame: frame, changed: changed};
+    if (state.lastDrawAt >= 0 && performance.now() - state.lastDrawAt < REFRESH_MS) {
+      requestAnimationFrame(draw);
+    } else {
+      draw();
+    }
   }
 
   // --- sleeps of the PC -----------------------------------------------------
   var wake = null, timer = 0;
+  var hiddenAt = document.hidden ? performance.now() : -1;  // while hidden
+  var stood = 0;  // ms the page was hidden in the PC's present sleep
   function wakeNow() {
-    if (!wake) return;
+    if (!wake || hiddenAt >= 0) return;
     var w = wake;
+    var s = stood;
     wake = null;
+    stood = 0;
     clearTimeout(timer);
-    w();
+    w(s);
   }
   function sleep(ms, wakeUp) {
     wake = wakeUp;
-    timer = setTimeout(wakeNow, ms);
+    if (hiddenAt < 0) timer = setTimeout(wakeNow, ms);
   }
+  // Hidden, the PC stands still, with no key down: a browser throttles the
+  // timers of a hidden page, and a fade or a held key would crawl. Shown
+  // again, it goes on from the frame it stood at.
+  document.addEventListener('visibilitychange', function () {
+    if (document.hidden) {
+      if (hiddenAt >= 0) return;
+      releaseAll();
+      hiddenAt = performance.now();
+      state.hidden += 1;
+      state.stoodAt = pending ? pending.frame : state.frame;
+      clearTimeout(timer);
+    } else if (hiddenAt >= 0) {
+      stood += performance.now() - hiddenAt;
+      state.stood += performance.now() - hiddenAt;
+      hiddenAt = -1;
+      state.wentOnAt = -2;
+      wakeNow();
+    }
+  });
 
   // --- keys: positions down and up, the browser's own repeats left out ----
   var keys = [];

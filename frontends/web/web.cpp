@@ -1,8 +1,9 @@
 // The web front-end: the show on a page, in real time on the page's clock.
 // Whenever the PC knows that nothing changes before a deadline (the next
 // retrace, the next frame, a key), it sleeps, and the sleep gives the page
-// back to the browser until the deadline passes or a key comes in. Pictures
-// go to the canvas at the display's next refresh, the newest one first.
+// back to the browser until the deadline passes or a key comes in. Only the
+// cells that changed go to the canvas: at once, or at the display's next
+// refresh when pictures come faster than it.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -19,12 +20,14 @@
 
 // The page's side, in library.js.
 extern "C" {
-// Gives the page back to the browser for ms, or until a key comes in.
-void web_sleep(double ms);
+// Gives the page back to the browser for ms, or until a key comes in; the
+// ms of it that the page was hidden and the machine stood still.
+double web_sleep(double ms);
 // The next key event the page took: 1 down, 2 up, 0 none; its code and time.
 int web_next_key(char* code, int size, double* time_ms);
-// A new picture to show at the next refresh: 720x400 RGBA dots.
-void web_picture(const uint8_t* rgba, double frame);
+// A new picture to show at the next refresh: 720x400 RGBA dots, of which
+// the rectangle at x, y, w by h dots changed.
+void web_picture(const uint8_t* rgba, double frame, int x, int y, int w, int h);
 // Another of the screens is on show (a web::Screen).
 void web_screen(int screen);
 // The program has returned; or it has stopped, for the reason given.
@@ -43,7 +46,9 @@ constexpr int64_t SHORTEST_SLEEP_NS = 250'000;
 constexpr int64_t LONGEST_STILL_NS = 200'000'000;
 static_assert(LONGEST_STILL_NS < pc::Clock::MAX_LAG, "the clock would drop the time slept");
 
+// The rasteriser's picture, and the canvas's (RGBA) that the page reads.
 std::array<uint32_t, raster::WIDTH * raster::HEIGHT> dots;
+std::array<uint32_t, raster::WIDTH * raster::HEIGHT> canvas;
 
 class WebFrontend : public pc::Frontend {
  public:
@@ -51,21 +56,52 @@ class WebFrontend : public pc::Frontend {
     // The page would never show this one.
     behind_ = Machine::get().catching_up(frame);
     if (behind_) return;
-    if (drawn_ && web::same_picture(frame, last_)) return;
+    // Only the cells that look different go to the canvas again: a blink is
+    // a cell or two, not the whole picture.
+    web::Cells cells;
+    if (drawn_) {
+      cells = web::changed_cells(last_, frame);
+      if (cells.empty()) return;
+    } else {
+      cells.add(0, 0);
+      cells.add(pc::SCREEN_ROWS - 1, pc::SCREEN_COLUMNS - 1);
+    }
     tell_screen(frame);
     last_ = frame;
     drawn_ = true;
-    raster::rasterise(frame, dots.data());
+    const uint32_t rows =
+        ((uint32_t{1} << (cells.last_row + 1)) - 1) & ~((uint32_t{1} << cells.first_row) - 1);
+    raster::rasterise(frame, dots.data(), rows);
+    const int x = cells.first_column * raster::CELL_WIDTH;
+    const int y = cells.first_row * raster::CELL_HEIGHT;
+    const int w = (cells.last_column + 1) * raster::CELL_WIDTH - x;
+    const int h = (cells.last_row + 1) * raster::CELL_HEIGHT - y;
     // 0x00RRGGBB to the canvas's bytes R, G, B, A.
-    for (uint32_t& d : dots) d = 0xFF000000u | (d & 0xFF) << 16 | (d & 0xFF00) | (d >> 16 & 0xFF);
-    web_picture(reinterpret_cast<const uint8_t*>(dots.data()), static_cast<double>(frame.number));
+    for (int line = y; line < y + h; ++line) {
+      const size_t at = static_cast<size_t>(line) * raster::WIDTH;
+      for (size_t i = at + x; i < at + x + w; ++i) {
+        const uint32_t d = dots[i];
+        canvas[i] = 0xFF000000u | (d & 0xFF) << 16 | (d & 0xFF00) | (d >> 16 & 0xFF);
+      }
+    }
+    web_picture(reinterpret_cast<const uint8_t*>(canvas.data()), static_cast<double>(frame.number),
+                x, y, w, h);
   }
 
   void wait(int64_t deadline_ns) override {
-    const int64_t left = deadline_ns - Machine::host_ns();
-    // Whole milliseconds, rounded up: a timer never comes early, so the
-    // machine does not wake just short of its deadline and sleep again.
-    if (left >= SHORTEST_SLEEP_NS) web_sleep(std::ceil(static_cast<double>(left) / 1e6));
+    for (;;) {
+      const int64_t left = deadline_ns - Machine::host_ns();
+      if (left < SHORTEST_SLEEP_NS) break;
+      // Whole milliseconds, rounded up: a timer never comes early, so the
+      // machine does not wake just short of its deadline and sleep again.
+      const double stood_ms = web_sleep(std::ceil(static_cast<double>(left) / 1e6));
+      if (stood_ms <= 0) break;
+      // A hidden page holds the machine still: its time, and so the
+      // deadline, go on from where they stood, the rest of the sleep to come.
+      const auto stood = static_cast<int64_t>(stood_ms * 1e6);
+      Machine::get().stand_still(stood);
+      deadline_ns += stood;
+    }
     poll();
   }
 

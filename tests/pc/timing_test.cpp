@@ -130,6 +130,36 @@ TEST(Retrace, ALongStopIsSkippedNotPlayedFast) {
   EXPECT_LE(frames_after_stop, 30);
 }
 
+// The same stop, with the machine told that it stood still: it goes on from
+// the frame it stood at, neither catching up nor skipping.
+TEST(Retrace, AStopTheMachineStoodStillForIsNeitherCaughtUpNorSkipped) {
+  pc::BootOptions options;
+  options.mode = pc::TimeMode::Real;
+  Machine& m = Machine::boot(options);
+  int64_t stood_at = 0;
+  int frames_after_stop = 0;
+  test_run::expect_returned(m.run([&] {
+    wait_retraces(1);
+    stood_at = Machine::get().frame();
+    const int64_t stop_from = Machine::host_ns();
+    const timespec stop{0, 700'000'000};
+    nanosleep(&stop, nullptr);
+    Machine::get().stand_still(Machine::host_ns() - stop_from);
+    wait_retraces(1);
+    // The next frame, or one or two on for a loaded host (a catch-up is
+    // 17 frames, a stop played fast 49).
+    EXPECT_LE(Machine::get().frame(), stood_at + 3);
+    const int64_t until = Machine::host_ns() + 100'000'000;
+    while (Machine::host_ns() < until) {
+      wait_retraces(1);
+      ++frames_after_stop;
+    }
+  }));
+  // 100 ms run on: 7 frames, give or take a loaded host's late wakes.
+  EXPECT_GE(frames_after_stop, 6);
+  EXPECT_LE(frames_after_stop, 12);
+}
+
 TEST(Retrace, FrameTimesFollowTheModeThreeRate) {
   EXPECT_EQ(pc::frame_start_ns(0), 0);
   EXPECT_EQ(pc::frame_start_ns(70'086), 1'000'000'000'000);  // 70,086 frames in 1000 s

@@ -4,6 +4,7 @@
 'use strict';
 const path = require('path');
 const url = require('url');
+const {PNG} = require('pngjs');
 const d = require('./page_driver');
 
 // The keys the page gets, as the headless key script that gives the same
@@ -22,8 +23,10 @@ const PHONE_SIDEWAYS = {...PHONE, viewport: {width: 844, height: 390}};
 const DEVICES = {touch: PHONE};
 const FRAME_NS = 1e12 / 70086;
 
+// The message may be a function, to make (and keep pictures for) only when
+// the check fails.
 function check(condition, message) {
-  if (!condition) throw new Error(message);
+  if (!condition) throw new Error(typeof message === 'function' ? message() : message);
 }
 
 async function expectScreen(page, reference, what) {
@@ -186,7 +189,7 @@ const cases = {
             `the page saw ${JSON.stringify(keys)} for one tap`);
       const held = Math.max(keys[1].time - keys[0].time, keys[1].seen - keys[0].seen);
       const moved = shifts(before, after, 12);
-      check(moved.length === 1, `the document moved by one of ${JSON.stringify(moved)} rows` +
+      check(moved.length === 1, () => `the document moved by one of ${JSON.stringify(moved)} rows` +
             d.keep(before, 'tap-before.png') + d.keep(after, 'tap-after.png'));
       const frames = (held * 1e6) / FRAME_NS;
       check(moved[0] >= Math.floor(frames) && moved[0] <= Math.ceil(frames) + 1,
@@ -299,7 +302,7 @@ const cases = {
         tried.push(`${r.text}: ${rows} rows`);
         check(r.keys.every((k) => k.code === code) && rows !== null && sign * rows >= want.low &&
               sign * rows <= want.high,
-              `a drag by ${dy * 8} px gave ${r.text} and moved ${rows} rows, not ${want.low} to ` +
+              () => `a drag by ${dy * 8} px gave ${r.text} and moved ${rows} rows, not ${want.low} to ` +
               `${want.high}` + d.keep(r.before, 'drag-before.png') + d.keep(r.after, 'drag-after.png'));
         if (r.keys.length === 2) {
           const held = r.keys[1].time - r.keys[0].time;
@@ -341,7 +344,7 @@ const cases = {
     for (const [what, deltas, rows] of cases) {
       const r = await around(page, () => Promise.all(deltas.map((dy) => d.wheel(session, x, y, dy))));
       const got = moved(r.before, r.after);
-      check(got === rows, `${what}: ${r.text || 'no keys'}, moved ${got} rows, not ${rows}` +
+      check(got === rows, () => `${what}: ${r.text || 'no keys'}, moved ${got} rows, not ${rows}` +
             d.keep(r.before, 'wheel-before.png') + d.keep(r.after, 'wheel-after.png'));
     }
   },
@@ -401,6 +404,195 @@ const cases = {
       }
       check(problems.length === 0, `the page reported: ${problems.join('; ')}`);
       await page.close();
+    }
+  },
+
+  // The screen on the screens readers have: on a phone, upright and
+  // sideways, as wide as fits in whole device pixels, nearest dot, with
+  // every word of the hint and every key of the pad in view and off the
+  // picture; on a desktop monitor a whole multiple of the VGA's dots, dot
+  // for dot. What the browser shows is its own screenshot. Firefox driven
+  // over WebDriver BiDi has no touch screen, and no mobile viewport: there
+  // the phones' sizes are a window as small, with no pad.
+  async sizes({browser, url, kind}) {
+    const asTheBrowserCan = ({device, ...rest}) => {
+      if (kind === 'chromium') return {device, ...rest};
+      const {isMobile, hasTouch, ...window} = device;
+      return {device: window, ...rest};
+    };
+    const screens = [
+      {what: '390x844@3', device: PHONE, share: 0.9},
+      {what: '390x844@3 at 4:3', device: PHONE, share: 0.9, aspect: true},
+      {what: '844x390@3', device: PHONE_SIDEWAYS},
+      {what: '1920x1080@1', device: {viewport: {width: 1920, height: 1080}}, whole: 2},
+      {what: '3840x2160@1', device: {viewport: {width: 3840, height: 2160}}, whole: 5},
+    ].map(asTheBrowserCan);
+    for (const {what, device, share, aspect, whole} of screens) {
+      const {page, problems} = await d.openShow(browser, url, device);
+      await d.settle(page);
+      if (aspect) await page.click('#fit');
+      const look = await page.evaluate(() => {
+        const inside = (r) => r.width > 0 && r.left >= 0 && r.top >= 0 && r.right <= innerWidth &&
+                              r.bottom <= innerHeight;
+        const screen = document.getElementById('screen').getBoundingClientRect();
+        const meets = (r) => r.left < screen.right && r.right > screen.left && r.top < screen.bottom &&
+                             r.bottom > screen.top;
+        const hint = document.getElementById('hint');
+        const cut = [];
+        const walker = document.createTreeWalker(hint, NodeFilter.SHOW_TEXT);
+        for (let node; (node = walker.nextNode());) {
+          if (node.parentElement.getClientRects().length === 0) continue;  // hidden
+          for (const m of node.data.matchAll(/\S+/g)) {
+            const range = document.createRange();
+            range.setStart(node, m.index);
+            range.setEnd(node, m.index + m[0].length);
+            const rects = Array.from(range.getClientRects());
+            const shown = rects.length > 0 && rects.every((r) => {
+              const at = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+              return inside(r) && !meets(r) && at !== null && hint.contains(at);
+            });
+            if (!shown) cut.push(m[0]);
+          }
+        }
+        const keys = Array.from(document.querySelectorAll('#pad button'))
+            .filter((b) => b.getClientRects().length > 0)
+            .map((b) => ({name: b.textContent, box: b.getBoundingClientRect().toJSON()}));
+        const badKeys = keys.filter(({box}) => !inside(box) || meets(box) || box.width < 44 ||
+                                               box.height < 44).map((k) => k.name);
+        return {screen: screen.toJSON(), ratio: devicePixelRatio, width: innerWidth, cut, keys: keys.length,
+                badKeys, overflow: hint.scrollWidth > hint.clientWidth};
+      });
+      const {screen, ratio} = look;
+      const dev = ['x', 'y', 'width', 'height'].map((k) => screen[k] * ratio);
+      const note = `${what}: the screen at ${dev.map((v) => +v.toFixed(2)).join(', ')} device pixels`;
+      console.log(`${note}, ${((screen.width / look.width) * 100).toFixed(1)} % of the width`);
+      // The browser lays out in 64ths of a CSS pixel.
+      check(dev.every((v) => Math.abs(v - Math.round(v)) <= ratio / 64), `${note}: not on whole pixels`);
+      check(look.cut.length === 0 && !look.overflow, `${what}: the hint's words cut: ${look.cut.join(' ')}`);
+      check(look.badKeys.length === 0, `${what}: keys of the pad cut, on the screen or small: ${look.badKeys}`);
+      check(look.keys === (device.hasTouch ? 5 : 0), `${what}: ${look.keys} keys of the pad`);
+      if (share) check(screen.width >= share * look.width, `${note}, less than ${share * 100} % of the width`);
+      const [w, h] = [Math.round(dev[2]), Math.round(dev[3])];
+      if (whole) check(w === 720 * whole && h === 400 * whole, `${note}: not ${whole} times 720x400`);
+      if (aspect) check(Math.abs(w / h - 4 / 3) < 0.01, `${note}: not 4:3`);
+      if (!aspect && !whole) check(Math.abs(w / h - 1.8) < 0.01, `${note}: not the VGA's square dots`);
+      // Each device pixel the dot nearest it; a whole multiple exactly.
+      const source = await d.canvas(page);
+      const [left, top] = [Math.round(dev[0]), Math.round(dev[1])];
+      const full = PNG.sync.read(await page.screenshot({scale: 'device'}));
+      const shot = {data: Buffer.alloc(w * h * 4)};
+      for (let y = 0; y < h; ++y) {
+        full.data.copy(shot.data, y * w * 4, ((top + y) * full.width + left) * 4,
+                        ((top + y) * full.width + left + w) * 4);
+      }
+      const reach = whole ? 0 : 1;
+      let wrong = 0;
+      let first = '';
+      for (let y = 0; y < h; ++y) {
+        for (let x = 0; x < w; ++x) {
+          const sx = Math.floor(((x + 0.5) * 720) / w);
+          const sy = Math.floor(((y + 0.5) * 400) / h);
+          const o = (y * w + x) * 4;
+          let found = false;
+          for (let dy = -reach; dy <= reach && !found; ++dy) {
+            for (let dx = -reach; dx <= reach && !found; ++dx) {
+              const [u, v] = [sx + dx, sy + dy];
+              if (u < 0 || v < 0 || u >= 720 || v >= 400) continue;
+              const s = (v * 720 + u) * 4;
+              found = shot.data[o] === source.dots[s] && shot.data[o + 1] === source.dots[s + 1] &&
+                      shot.data[o + 2] === source.dots[s + 2];
+            }
+          }
+          if (!found && !wrong++) first = ` first at (${x}, ${y})`;
+        }
+      }
+      check(wrong === 0, () => `${what}: ${wrong} device pixels are no dot of the screen,${first}` +
+            d.keep({width: w, height: h, dots: shot.data}, `sizes-${what.replace(/\W+/g, '-')}.png`));
+      check(problems.length === 0, `the page reported: ${problems.join('; ')}`);
+      await page.close();
+    }
+  },
+
+  // In a tab behind another the PC stands still: a fade stops at its
+  // frame and goes on from there when the tab is in front again, however
+  // long it was away, and a key held is let go as the tab goes.
+  async hidden({url}) {
+    const tabs = await d.launchWithTabs();
+    try {
+      const {context, page} = tabs;
+      const problems = [];
+      page.on('pageerror', (error) => problems.push(String(error)));
+      await page.goto(url, {waitUntil: 'load'});
+      const session = await context.newCDPSession(page);
+      const other = await context.newPage();
+      const visible = (want) => d.waitFor(page, (v) => document.visibilityState === v,
+                                          `the show ${want}`, 5000, want);
+      await visible('hidden');
+      await page.bringToFront();
+      await visible('visible');
+      await d.settle(page);
+
+      const before = await d.state(page);
+      await d.tap(session, 'Space');
+      await d.waitFor(page, (n) => vantrel.state.draws > n + 5, 'the fade', 5000, before.draws);
+      await other.bringToFront();
+      await visible('hidden');
+      await d.sleep(2000);
+      await page.bringToFront();
+      await visible('visible');
+      await d.settle(page);
+      const back = await d.state(page);
+      check(back.stood >= 1900, `the PC stood still for ${back.stood} ms of 2 s away`);
+      // The frame after the last one the page was given as the tab went, or
+      // a few on when a loaded PC was catching up then and passed frames
+      // over; a PC that ran on, throttled, would be some 30 frames on.
+      check(back.wentOnAt > back.stoodAt && back.wentOnAt <= back.stoodAt + 5,
+            `hidden at frame ${back.stoodAt}, the show went on at frame ${back.wentOnAt}`);
+      console.log(`hidden at frame ${back.stoodAt} for ${back.stood.toFixed(0)} ms, on at frame ` +
+                  `${back.wentOnAt}`);
+
+      const tried = [];
+      let measured = false;
+      for (let attempt = 0; attempt < 5 && !measured; ++attempt) {
+        const r = await around(page, async () => {
+          await d.keyEvent(session, 'keyDown', 'ArrowDown');
+          await d.sleep(50);
+          await other.bringToFront();
+          await visible('hidden');
+          await d.sleep(1000);
+          await page.bringToFront();
+          await visible('visible');
+          await d.keyEvent(session, 'keyUp', 'ArrowDown');
+        });
+        const rows = moved(r.before, r.after, 19);
+        const want = rowsFor(r.keys);
+        tried.push(`${r.text}: ${rows} rows`);
+        check(r.text === 'down ArrowDown, up ArrowDown', `Down held while the tab went: ${r.text}`);
+        // Held so long before the tab went that it moved more than a screen.
+        if (want.low > 19) continue;
+        check(rows !== null && rows >= want.low && rows <= want.high,
+              () => `Down held ${(r.keys[1].seen - r.keys[0].seen).toFixed(0)} ms to the tab's going ` +
+                    `moved ${rows} rows, not ${want.low} to ${want.high}` +
+                    d.keep(r.before, 'hidden-before.png') + d.keep(r.after, 'hidden-after.png'));
+        measured = true;
+      }
+      check(measured, () => `no tab went within a screen's rows of Down: ${tried.join('; ')}`);
+
+      // At the end screen, hidden and back: the cursor blinks on.
+      for (const key of ['Escape', 'Escape']) await onward(page, session, key);
+      await d.tap(session, 'Escape');
+      await d.waitFor(page, () => vantrel.state.returned, 'the return of the program');
+      await other.bringToFront();
+      await visible('hidden');
+      await d.sleep(1000);
+      await page.bringToFront();
+      await visible('visible');
+      const shown = (await d.state(page)).draws;
+      await d.waitFor(page, (n) => vantrel.state.draws >= n + 3, 'the cursor blinking after the tab came back',
+                      5000, shown);
+      check(problems.length === 0, `the page reported: ${problems.join('; ')}`);
+    } finally {
+      await tabs.close();
     }
   },
 
@@ -488,13 +680,38 @@ const cases = {
     check((await d.state(page)).draws > 0 && !(await d.state(page)).stopped, 'the show did not start');
   },
 
-  // Waiting at the title costs the page next to nothing.
-  async idle({page, browser}) {
-    await d.settle(page);
-    const cpu = await d.rendererCpu(browser, 10000);
-    console.log(`renderer CPU at the title: ${(cpu.seconds * 1000).toFixed(0)} ms over ` +
-                `${(cpu.wall / 1000).toFixed(1)} s, ${cpu.percent.toFixed(2)} % of a core`);
-    check(cpu.percent < 2, `the renderers used ${cpu.percent.toFixed(2)} % of a core`);
+  // Waiting at the title costs the page next to nothing, and the end
+  // screen, its cursor blinking, not much more. The two side by side over
+  // the same 10 s, in two browsers, so that a loaded host weighs on both
+  // alike. A page that only changes a cell of its canvas 8.8 times a second
+  // costs headless Chromium some 0.7 % of a core by itself, two or three
+  // times the title: the bound leaves it that, and catches a page that
+  // draws or uploads the whole picture at each blink (5-6 %).
+  async idle({page, browser, url}) {
+    const figure = (where, cpu) => `${where} ${(cpu.seconds * 1000).toFixed(0)} ms over ` +
+                                   `${(cpu.wall / 1000).toFixed(1)} s, ${cpu.percent.toFixed(2)} % of a core`;
+    const other = await d.launch();
+    try {
+      const end = await d.openShow(other, url);
+      await d.settle(end.page);
+      for (const key of ['Space', 'Escape', 'Escape']) await onward(end.page, end.session, key);
+      await d.tap(end.session, 'Escape');
+      await d.waitFor(end.page, () => vantrel.state.returned, 'the return of the program');
+      await d.sleep(1000);
+      await d.settle(page);
+      const before = await d.state(end.page);
+      const [title, last] = await Promise.all([d.rendererCpu(browser, 10000), d.rendererCpu(other, 10000)]);
+      const after = await d.state(end.page);
+      console.log(`renderer CPU: ${figure('at the title', title)}; ${figure('at the end screen', last)} ` +
+                  `(${after.draws - before.draws} blinks of ${(after.drawn - before.drawn) / (after.draws - before.draws)} dots)`);
+      check(title.percent < 2, `the renderers used ${title.percent.toFixed(2)} % of a core at the title`);
+      // The browser counts CPU time in steps of 10 ms: 0.1 % over 10 s.
+      check(last.percent <= 3 * title.percent + 0.6,
+            `the end screen used ${last.percent.toFixed(2)} % of a core, the title ${title.percent.toFixed(2)} %`);
+      check(end.problems.length === 0, `the page reported: ${end.problems.join('; ')}`);
+    } finally {
+      await other.close();
+    }
   },
 };
 

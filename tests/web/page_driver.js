@@ -96,6 +96,58 @@ async function launch(kind = 'chromium') {
   });
 }
 
+// Chromium started here and reached over the DevTools protocol, its pages
+// without Playwright's emulation of focus, which keeps every page visible:
+// here a page in a tab behind another one is hidden, as in a reader's
+// browser.
+async function launchWithTabs() {
+  const root = typeof process.getuid === 'function' && process.getuid() === 0;
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vantrel3-chromium-'));
+  const child = childProcess.spawn(onPath('chromium', 'chromium'), [
+    '--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--disable-quic', ...(root ? ['--no-sandbox'] : []),
+    `--user-data-dir=${profile}`, '--remote-debugging-port=0', 'about:blank'],
+    {stdio: ['ignore', 'ignore', 'pipe']});
+  const ended = new Promise((resolve) => child.once('exit', resolve));
+  const gone = async () => {
+    child.kill();
+    await ended;
+    // Its helpers may write to the profile a little after it has gone.
+    fs.rmSync(profile, {recursive: true, force: true, maxRetries: 10, retryDelay: 100});
+  };
+  try {
+    const endpoint = await new Promise((resolve, reject) => {
+      let said = '';
+      const timer = setTimeout(() => reject(new Error(`chromium did not listen: ${said}`)), 30000);
+      child.stderr.on('data', (chunk) => {
+        said += chunk;
+        const m = said.match(/DevTools listening on (ws:\S+)/);
+        if (m) {
+          clearTimeout(timer);
+          resolve(m[1]);
+        }
+      });
+      child.once('exit', (code) => reject(new Error(`chromium ended with ${code}: ${said}`)));
+    });
+    const browser = await chromium.connectOverCDP(endpoint, {noDefaults: true});
+    const context = browser.contexts()[0];
+    // Ended by the protocol, so that it puts its profile away before it goes.
+    const end = async () => {
+      const session = await browser.newBrowserCDPSession();
+      await session.send('Browser.close').catch(() => {});
+    };
+    return {context, page: context.pages()[0],
+            close: async () => {
+              await end().catch(() => {});
+              await Promise.race([ended, sleep(10000)]);
+              await gone();
+            }};
+  } catch (e) {
+    await gone();
+    throw e;
+  }
+}
+
 // One page of the show, by default in a window large enough for the screen
 // at 1:1; `device` gives Playwright's context options of another (a phone).
 // The keys go through `session`: in Chromium a DevTools session of the
@@ -367,7 +419,7 @@ function pageSize(folder) {
   return fs.readdirSync(folder).reduce((sum, name) => sum + fs.statSync(path.join(folder, name)).size, 0);
 }
 
-module.exports = {WIDTH, HEIGHT, BROWSERS, MODIFIERS, serve, launch, openShow, sleep, keyEvent, tap,
+module.exports = {WIDTH, HEIGHT, BROWSERS, MODIFIERS, serve, launch, launchWithTabs, openShow, sleep, keyEvent, tap,
                   touchTap, drag, wheel, state, settle,
                   waitFor, canvas, readPng, compare, writePng, keep, headlessPicture, scratch, removeScratch,
                   rendererCpu, accessibleText, pageSize};

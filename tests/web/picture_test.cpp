@@ -87,9 +87,60 @@ TEST(SamePicture, AgreesWithTheRasteriser) {
     if (c.before) c.before(a);
     pc::Frame b = a;
     if (c.after) c.after(b);
-    const bool drawn_alike = raster::rasterise(a).pixels == raster::rasterise(b).pixels;
+    const raster::Picture pa = raster::rasterise(a);
+    const raster::Picture pb = raster::rasterise(b);
+    const bool drawn_alike = pa.pixels == pb.pixels;
     EXPECT_EQ(web::same_picture(a, b), drawn_alike) << c.what;
     EXPECT_EQ(drawn_alike, c.same) << c.what << " (the case itself)";
+    // The cells to draw again hold every dot that changed, and are none
+    // when none did.
+    const web::Cells cells = web::changed_cells(a, b);
+    EXPECT_EQ(cells.empty(), drawn_alike) << c.what;
+    int outside = 0;
+    for (int y = 0; y < raster::HEIGHT; ++y) {
+      for (int x = 0; x < raster::WIDTH; ++x) {
+        const int row = y / raster::CELL_HEIGHT;
+        const int column = x / raster::CELL_WIDTH;
+        const bool in = row >= cells.first_row && row <= cells.last_row &&
+                        column >= cells.first_column && column <= cells.last_column;
+        if (pa.at(x, y) != pb.at(x, y) && !in) ++outside;
+      }
+    }
+    EXPECT_EQ(outside, 0) << c.what << ": dots changed outside the cells drawn again";
+  }
+}
+
+// A blink draws again no more than the cells it changes: the end screen's
+// cursor its one cell, blinking cells theirs.
+TEST(ChangedCells, ABlinkIsOnlyTheCellsThatBlink) {
+  struct Blink {
+    const char* what;
+    std::function<void(pc::Frame&)> set;
+    int frames;  // on from the first frame
+    web::Cells cells;
+  };
+  const auto blinking = [](pc::Frame& f) {
+    f.cursor_enabled = false;
+    f.text[2 * (3 * 80 + 7) + 1] = 0x9E;
+    f.text[2 * (12 * 80 + 40) + 1] = 0x8C;
+  };
+  const Blink blinks[] = {
+      {"the cursor goes dark", nullptr, 8, {5, 5, 10, 10}},
+      {"the cursor comes back", nullptr, 16, {}},
+      {"two blinking cells go dark", blinking, 16, {3, 12, 7, 40}},
+  };
+  for (const Blink& blink : blinks) {
+    pc::Frame a = a_screen();
+    if (blink.set) blink.set(a);
+    pc::Frame b = a;
+    b.number += blink.frames;
+    const web::Cells got = web::changed_cells(a, b);
+    EXPECT_EQ(got.empty(), blink.cells.empty()) << blink.what;
+    if (got.empty() || blink.cells.empty()) continue;
+    EXPECT_EQ(got.first_row, blink.cells.first_row) << blink.what;
+    EXPECT_EQ(got.last_row, blink.cells.last_row) << blink.what;
+    EXPECT_EQ(got.first_column, blink.cells.first_column) << blink.what;
+    EXPECT_EQ(got.last_column, blink.cells.last_column) << blink.what;
   }
 }
 
