@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <time.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -36,6 +37,32 @@ Answers ask(Tty& tty, InputDecoder& decoder, const std::string& q, int64_t deadl
     for (const Event& e : events) a.take(e);
   }
   return a;
+}
+
+bool palette_takes_sets(Tty& tty, InputDecoder& decoder, const Answers& found,
+                        int64_t deadline_ns) {
+  constexpr int REGISTER = 1;
+  const auto& was = found.colors[REGISTER];
+  int trial[3];
+  for (int c = 0; c < 3; ++c) trial[c] = (was[c] >> 8) ^ 0x80;
+  char set[48], put_back[48];
+  const int set_len = std::snprintf(set, sizeof set, "\x1b]4;%d;rgb:%02x/%02x/%02x\x1b\\", REGISTER,
+                                    trial[0], trial[1], trial[2]);
+  const int back_len =
+      std::snprintf(put_back, sizeof put_back, "\x1b]4;%d;rgb:%04x/%04x/%04x\x1b\\", REGISTER,
+                    was[0], was[1], was[2]);
+  // Put back only once the answer is in, or overdue: some terminals answer
+  // with the colour as it is once all they were sent is done.
+  const std::string q = std::string(set, static_cast<size_t>(set_len)) + "\x1b]4;" +
+                        std::to_string(REGISTER) + ";?\x1b\\\x1b[c";
+  const Answers got = ask(tty, decoder, q, deadline_ns);
+  tty.write_all(std::string(put_back, static_cast<size_t>(back_len)),
+                pc::Machine::host_ns() + 1'000'000'000);
+  if (!got.have_color[REGISTER]) return false;
+  for (int c = 0; c < 3; ++c) {
+    if (got.colors[REGISTER][static_cast<size_t>(c)] >> 8 != trial[c]) return false;
+  }
+  return true;
 }
 
 }  // namespace vt

@@ -12,6 +12,15 @@ namespace {
 constexpr int COLUMNS = pc::SCREEN_COLUMNS;
 constexpr int ROWS = pc::SCREEN_ROWS;
 constexpr uint32_t ANSI = 0x01000000, CUBE = 0x02000000, RGB = 0x03000000;
+// Without colours: the foreground bold or not, the background reverse or not.
+constexpr uint32_t MONO = 0x04000000, MONO_BOLD = MONO | 1, MONO_REVERSE = MONO | 2;
+// How light a colour is; below DARK it does not show on the terminal's own
+// black (the fades' darkest steps).
+constexpr int DARK = 24;
+
+int lightness(pc::Rgb c) {
+  return 2 * c.r + 3 * c.g + c.b;
+}
 
 int distance(int r1, int g1, int b1, int r2, int g2, int b2) {
   return (r1 - r2) * (r1 - r2) + (g1 - g2) * (g1 - g2) + (b1 - b2) * (b1 - b2);
@@ -94,12 +103,34 @@ uint32_t Renderer::color_key(int c, const pc::Frame& f) const {
     case ColorDepth::Indexed256:
       return CUBE | static_cast<uint32_t>(nearest_256(rgb));
     case ColorDepth::Basic16:
+    case ColorDepth::None:  // its looks are made without keys
       break;
   }
   return ANSI | static_cast<uint32_t>(nearest_16(rgb));
 }
 
+void Renderer::mono_looks(const pc::Frame& f, Screen& s) const {
+  const bool hide_blinking = f.blink_enabled && !pc::blink_lit(f.number);
+  for (int i = 0; i < COLUMNS * ROWS; ++i) {
+    const uint8_t ch = f.text[2 * i];
+    const uint8_t attr = f.text[2 * i + 1];
+    const int fg = lightness(f.colors[attr & 15]);
+    const int bg = lightness(f.colors[f.blink_enabled ? (attr >> 4) & 7 : attr >> 4]);
+    const bool reverse = bg > fg;
+    const bool blank = ch == 0x00 || ch == 0x20 || ch == 0xFF ||
+                       (hide_blinking && (attr & 0x80) != 0) || (fg < DARK && bg < DARK);
+    Look& l = s[i];
+    l.glyph = blank ? 0x20 : ch;
+    l.fg = blank ? NONE : (attr & 8) != 0 ? MONO_BOLD : MONO;
+    l.bg = reverse && bg >= DARK ? MONO_REVERSE : MONO;
+  }
+}
+
 void Renderer::looks(const pc::Frame& f, Screen& s) const {
+  if (caps_.depth == ColorDepth::None) {
+    mono_looks(f, s);
+    return;
+  }
   uint32_t keys[16];
   for (int c = 0; c < 16; ++c) keys[c] = color_key(c, f);
   const bool hide_blinking = f.blink_enabled && !pc::blink_lit(f.number);
@@ -139,6 +170,18 @@ bool Renderer::rows_equal(const Screen& a, int ra, const Screen& b, int rb) cons
 }
 
 void Renderer::set_colors(uint32_t fg, uint32_t bg, std::string& out) {
+  if (caps_.depth == ColorDepth::None) {
+    // Bold and reverse go together in one SGR from the terminal's own.
+    const uint32_t f = fg == NONE ? fg_ : fg;
+    if (f == fg_ && bg == bg_) return;
+    out += "\x1b[0";
+    if (f == MONO_BOLD) out += ";1";
+    if (bg == MONO_REVERSE) out += ";7";
+    out += 'm';
+    fg_ = f == MONO_BOLD ? MONO_BOLD : MONO;
+    bg_ = bg;
+    return;
+  }
   const bool set_fg = fg != NONE && fg != fg_;
   const bool set_bg = bg != bg_;
   if (!set_fg && !set_bg) return;

@@ -12,7 +12,9 @@
 
 namespace vt {
 
-enum class ColorDepth : uint8_t { Basic16, Indexed256, Direct };
+// None: the terminal's own colours only, bright text in bold and cells
+// lighter behind than in front in reverse video.
+enum class ColorDepth : uint8_t { Basic16, Indexed256, Direct, None };
 
 struct Capabilities {
   ColorDepth depth = ColorDepth::Indexed256;
@@ -58,6 +60,7 @@ class Renderer {
   static constexpr uint32_t DEFAULT = 0xFFFFFFFE;  // after SGR 0
 
   uint32_t color_key(int c, const pc::Frame& f) const;
+  void mono_looks(const pc::Frame& f, Screen& s) const;
   void clear(const Screen& next, std::string& out);
   void looks(const pc::Frame& f, Screen& s) const;
   bool rows_equal(const Screen& a, int ra, const Screen& b, int rb) const;

@@ -79,7 +79,26 @@ int run_terminal(const std::function<void()>& program, const FrameWritten& on_wr
     return 1;
   }
   if (rows == 0) rows = pc::SCREEN_ROWS;
-  Capabilities caps = terminfo_capabilities(tty.fd());
+  const Terminfo info = read_terminfo(tty.fd());
+  const char* term_name = std::getenv("TERM");
+  if (!info.named || !info.moves_cursor) {
+    std::fprintf(stderr,
+                 "vantrel3: %s%s%s, so the show cannot be drawn here; run vantrel3 --window or "
+                 "vantrel3 --headless (see vantrel3 --help)\n",
+                 info.named ? "this terminal (TERM=" : "TERM is not set",
+                 info.named ? term_name : "", info.named ? ") cannot move its cursor" : "");
+    return 1;
+  }
+  if (!info.known) {
+    std::fprintf(stderr, "vantrel3: TERM=%s has no terminfo entry; drawn as for an ANSI terminal\n",
+                 term_name);
+  } else if (info.caps.depth == ColorDepth::None) {
+    std::fprintf(stderr,
+                 "vantrel3: this terminal (TERM=%s) has no colours; drawn in its own, bright text "
+                 "in bold\n",
+                 term_name);
+  }
+  Capabilities caps = info.caps;
   signals::install();
   if (!tty.enter_raw()) {
     std::fprintf(stderr, "vantrel3: cannot set the terminal's modes: %s\n", std::strerror(errno));
@@ -88,14 +107,16 @@ int run_terminal(const std::function<void()>& program, const FrameWritten& on_wr
 
   // The Linux console takes OSC and DCS strings for other things: ask it
   // only what it answers.
-  const char* term_name = std::getenv("TERM");
   const bool console = term_name != nullptr && std::strncmp(term_name, "linux", 5) == 0;
   InputDecoder decoder;
   // Every terminal answers the device attributes, asked last: its answer
   // ends the wait. The bound is for the rare one that answers nothing.
   const Answers found = ask(tty, decoder, questions(!console), now() + ANSWER_BOUND_NS);
   caps.synchronized = found.sync_mode == 1 || found.sync_mode == 2;
-  caps.palette = found.palette_known();
+  // A palette that answers is not yet one that can be set: where a set
+  // does not read back, the colours are the cells' own.
+  caps.palette = caps.depth != ColorDepth::None && found.palette_known() &&
+                 palette_takes_sets(tty, decoder, found, now() + ANSWER_BOUND_NS);
   const bool keyboard_protocol = found.keyboard_flags >= 0;
   const std::string restore = restoring(found, keyboard_protocol, caps.palette);
 

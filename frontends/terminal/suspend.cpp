@@ -1,6 +1,11 @@
 // The terminal front-end between frames: the signals that came, Ctrl+Z and
-// going on again, and a new size of the terminal.
+// going on again, and a new size of the terminal: one too small to show
+// the screen holds the PC still.
+#include <poll.h>
+#include <signal.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -11,7 +16,7 @@ namespace vt {
 
 using pc::Machine;
 
-void TerminalFrontend::check_signals() {
+void TerminalFrontend::take_signals() {
   if (const int sig = signals::termination()) {
     throw pc::RunEnded(pc::RunEnded::Reason::PowerOff, std::string("stopped by ") + strsignal(sig));
   }
@@ -19,6 +24,49 @@ void TerminalFrontend::check_signals() {
   if (signals::take_stop()) suspend();
   if (signals::take_continue()) resume();
   if (signals::take_resize()) resized();
+}
+
+void TerminalFrontend::check_signals() {
+  take_signals();
+  if (!fits_) hold_still();
+}
+
+void TerminalFrontend::drop_input() {
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = tty_.read_some(buf, sizeof buf);
+    if (n < 0) throw gone_error();
+    if (n == 0) return;
+    events_.clear();
+    decoder_.feed(std::string_view(buf, static_cast<size_t>(n)), Machine::host_ns(), events_);
+  }
+}
+
+void TerminalFrontend::hold_still() {
+  // Too small to show the screen: the PC stands still, as while stopped,
+  // and what is typed meanwhile is no key for it.
+  keys_.release_all();
+  const int64_t from = Machine::host_ns();
+  while (!fits_) {
+    const short out = pending_.empty() ? 0 : POLLOUT;
+    pollfd p[2] = {{tty_.fd(), static_cast<short>(POLLIN | out), 0},
+                   {signals::wake_fd(), POLLIN, 0}};
+    if (ppoll(p, 2, nullptr, nullptr) > 0) {
+      if (p[1].revents) signals::drain();
+      if (p[0].revents & (POLLERR | POLLHUP | POLLNVAL)) {
+        tty_.mark_gone();
+        throw gone_error();
+      }
+      if (p[0].revents & POLLOUT) send_pending();
+      if (p[0].revents & POLLIN) drop_input();
+    }
+    take_signals();
+  }
+  // Nor the start of a key sequence the terminal had not finished.
+  events_.clear();
+  if (decoder_.deadline() != INT64_MAX) decoder_.expire(decoder_.deadline(), events_);
+  events_.clear();
+  Machine::get().stand_still(Machine::host_ns() - from);
 }
 
 void TerminalFrontend::suspend() {
@@ -58,7 +106,8 @@ void TerminalFrontend::resized() {
   }
   char line[120];
   const int len = std::snprintf(
-      line, sizeof line, "vantrel3 needs a terminal of 80x25; this one is %dx%d", columns_, rows_);
+      line, sizeof line, "vantrel3 needs a terminal of 80x25; this one is %dx%d. The show waits.",
+      columns_, rows_);
   std::string notice = "\x1b[0m\x1b[H\x1b[2J";
   notice.append(line, static_cast<size_t>(std::min(len, std::max(columns_ - 1, 0))));
   pending_ += notice;

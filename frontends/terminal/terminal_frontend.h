@@ -34,7 +34,8 @@ class TerminalFrontend : public pc::Frontend {
   void finish(const pc::Frame& frame, int64_t deadline_ns);
   bool fits() const { return fits_; }
   int rows() const { return rows_; }
-  // Checks the size; false when smaller than the PC's screen.
+  // Checks the size; false when smaller than the PC's screen. While it is,
+  // the PC stands still and takes no keys.
   bool measure();
   // A line for every frame the machine presents, to `log` (the frame, the
   // host time, the bytes sent for it, the sum of its 16 colours' DAC
@@ -56,6 +57,9 @@ class TerminalFrontend : public pc::Frontend {
  private:
   static pc::RunEnded gone_error();
   void check_signals();
+  void take_signals();
+  void hold_still();
+  void drop_input();
   void write_log(const pc::Frame& frame);
   void suspend();
   void resume();

@@ -5,7 +5,8 @@ screenshots and from the program's own record of its frames.
 
     matrix.py VANTREL3 TERMINAL [REPORT]
 
-TERMINAL: xterm kitty urxvt st alacritty xfce4-terminal tmux-in-xterm.
+TERMINAL: xterm kitty urxvt st alacritty xfce4-terminal konsole tmux-in-xterm
+screen-in-xterm.
 Exit 0 passed, 1 failed, 77 the terminal is not installed.
 """
 import json
@@ -32,6 +33,13 @@ VGA = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0), (170, 0,
        (170, 85, 0), (170, 170, 170), (85, 85, 85), (85, 85, 255), (85, 255, 85),
        (85, 255, 255), (255, 85, 85), (255, 85, 255), (255, 255, 85), (255, 255, 255)]
 
+# xterm's own 16 colours, as it starts; the VGA's text colour i is its
+# colour XTERM_INDEX[i].
+XTERM_16 = [(0, 0, 0), (205, 0, 0), (0, 205, 0), (205, 205, 0), (0, 0, 238), (205, 0, 205),
+            (0, 205, 205), (229, 229, 229), (127, 127, 127), (255, 0, 0), (0, 255, 0),
+            (255, 255, 0), (92, 92, 255), (255, 0, 255), (0, 255, 255), (255, 255, 255)]
+XTERM_INDEX = [0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15]
+
 FONT = "DejaVu Sans Mono"
 # How each terminal is started on `job`, the window class to find, and
 # whether it tells key releases (the keyboard protocol).
@@ -48,9 +56,22 @@ TERMINALS = {
     "xfce4-terminal": (["xfce4-terminal", "--disable-server", "--geometry=80x25",
                         "--font=" + FONT + " 9", "--hide-menubar", "--hide-scrollbar", "-x"],
                        "Xfce4-terminal", False),
+    "konsole": (["konsole", "--separate", "--hide-menubar", "--hide-tabbar", "--notransparency",
+                 "-p", "TerminalColumns=80", "-p", "TerminalRows=25", "-p", "Font=" + FONT + ",9",
+                 "-e"], "konsole", False),
     "tmux-in-xterm": (["xterm", "-geometry", "80x25", "-fa", FONT, "-fs", "9", "-e"], "xterm",
                       False),
+    "screen-in-xterm": (["xterm", "-geometry", "80x25", "-fa", FONT, "-fs", "9", "-e"], "xterm",
+                        False),
 }
+# Where the show can set neither the palette nor colours of its own: screen
+# tells of 8 colours, and xterm's TERM of 8, so it passes on only xterm's 16.
+OWN_16 = {"screen-in-xterm"}
+# Pixels of the window that are not the terminal's cells: left, top, right,
+# bottom (konsole: its toolbar, the focus frame, the scroll bar).
+FRAME = {"konsole": (4, 34, 25, 2)}
+# The program each runs the show in, where that is not the terminal itself.
+INNER = {"tmux-in-xterm": "tmux", "screen-in-xterm": "screen"}
 
 procs = []
 work = tempfile.mkdtemp(prefix="vantrel-matrix-")
@@ -70,12 +91,16 @@ def check(ok, what):
 
 
 TMUX_SOCKET = "vantrel-matrix-%d" % os.getpid()
+SCREEN_SESSION = "vantrel-matrix-%d" % os.getpid()
 
 
 def cleanup():
+    # Their servers have left the terminal's process group.
     if NAME == "tmux-in-xterm" and shutil.which("tmux"):
-        # Its server has left the terminal's process group.
         subprocess.run(["tmux", "-L", TMUX_SOCKET, "kill-server"], capture_output=True, timeout=10)
+    if NAME == "screen-in-xterm" and shutil.which("screen"):
+        subprocess.run(["screen", "-S", SCREEN_SESSION, "-X", "quit"], capture_output=True,
+                       timeout=10)
     for p in reversed(procs):
         try:
             os.killpg(p.pid, signal.SIGKILL)
@@ -136,7 +161,14 @@ def shot(win):
     # P6\nW H\n255\n
     parts = out.split(b"\n", 3)
     w, h = map(int, parts[1].split())
-    return t, (w, h, parts[3][: w * h * 3])
+    px = parts[3][: w * h * 3]
+    left, top, right, bottom = FRAME.get(NAME, (0, 0, 0, 0))
+    if left or top or right or bottom:
+        cw, ch = w - left - right, h - top - bottom
+        px = b"".join(px[((top + y) * w + left) * 3:((top + y) * w + left + cw) * 3]
+                      for y in range(ch))
+        w, h = cw, ch
+    return t, (w, h, px)
 
 
 def save(img, name):
@@ -207,7 +239,12 @@ def ppm_of_png(png):
     out = run(["convert", png, "-depth", "8", "ppm:-"]).stdout
     parts = out.split(b"\n", 3)
     w, h = map(int, parts[1].split())
-    return (w, h, parts[3][: w * h * 3])
+    px = parts[3][: w * h * 3]
+    if NAME in OWN_16:
+        # The picture as the terminal's own 16 show it.
+        own = {bytes(VGA[i]): bytes(XTERM_16[XTERM_INDEX[i]]) for i in range(16)}
+        px = b"".join(own.get(px[i:i + 3], px[i:i + 3]) for i in range(0, len(px), 3))
+    return (w, h, px)
 
 
 # --- the program's record ---------------------------------------------------
@@ -258,17 +295,18 @@ def shift(a, b):
     return None  # a new screen
 
 
+def moves(since, until=None):
+    """(host time, rows) of each frame that moved the window after since."""
+    fs = [f for f in frames() if f[1] >= since and (until is None or f[1] <= until)]
+    return [(b[1], k) for a, b in zip(fs, fs[1:]) for k in [shift(a, b)] if k]
+
+
 def moved(since, until=None):
     """Rows moved, the first and last time of a move, after host time since."""
-    fs = [f for f in frames() if f[1] >= since and (until is None or f[1] <= until)]
-    rows, first, last = 0, None, None
-    for a, b in zip(fs, fs[1:]):
-        k = shift(a, b)
-        if k:
-            rows += k
-            first = first or b[1]
-            last = b[1]
-    return rows, first, last
+    ms = moves(since, until)
+    if not ms:
+        return 0, None, None
+    return sum(k for _, k in ms), ms[0][0], ms[-1][0]
 
 
 def wait_still(seconds=0.4, timeout=10):
@@ -304,9 +342,10 @@ def main():
         raise SystemExit("unknown terminal " + NAME)
     cmd, klass, exact = TERMINALS[NAME]
     exe = cmd[0]
-    if shutil.which(exe) is None or (NAME == "tmux-in-xterm" and shutil.which("tmux") is None):
-        print(exe, "is not installed")
-        return 77
+    for program in (exe, INNER.get(NAME, exe)):
+        if shutil.which(program) is None:
+            print(program, "is not installed")
+            return 77
     display = start_xvfb()
     os.environ["DISPLAY"] = display
     os.environ.pop("COLORTERM", None)
@@ -344,9 +383,23 @@ sleep 30
             f.write("set -g default-terminal tmux-256color\nset -g status off\n"
                     "set -s escape-time 10\n")
         argv = cmd + ["tmux", "-L", TMUX_SOCKET, "-f", conf, "new-session", job]
+    elif NAME == "screen-in-xterm":
+        conf = os.path.join(work, "screenrc")
+        with open(conf, "w") as f:
+            # As tmux: an Esc is not held back waiting for more.
+            f.write("startup_message off\nmaptimeout 10\n")
+        argv = cmd + ["screen", "-S", SCREEN_SESSION, "-c", conf, job]
     else:
         argv = cmd + [job]
     env = dict(os.environ)
+    if NAME == "konsole":
+        # No settings of the user's, no session bus of the desktop's.
+        for var in ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                    "XDG_RUNTIME_DIR"):
+            env[var] = os.path.join(work, "home")
+        os.makedirs(env["HOME"], mode=0o700, exist_ok=True)
+        env["QT_QPA_PLATFORM"] = "xcb"
+        argv = ["dbus-run-session", "--"] + argv if shutil.which("dbus-run-session") else argv
     if NAME == "xfce4-terminal":
         env["NO_AT_BRIDGE"] = "1"
         argv = ["dbus-run-session", "--"] + argv if shutil.which("dbus-run-session") else argv
@@ -468,6 +521,21 @@ sleep 30
     figures["rows_per_pgdn"] = rows
     check(rows == 20, f"PgDn moved {rows} rows")
 
+    # A reader's taps: ten of Down 0.8 s apart. Without releases each is one
+    # row, though every second one comes when a repeat could.
+    if not exact:
+        starts = []
+        for _ in range(10):
+            starts.append(time.monotonic())
+            tap("Down", win, 0.03)
+            time.sleep(max(0.0, starts[-1] + 0.8 - time.monotonic()))
+        time.sleep(0.2)
+        ms = moves(starts[0])
+        per_tap = [sum(k for u, k in ms if a <= u < b)
+                   for a, b in zip(starts, starts[1:] + [math.inf])]
+        figures["rows_per_tap_of_ten"] = per_tap
+        check(per_tap == [1] * 10, f"ten taps of Down 0.8 s apart moved {per_tap} rows")
+
     # The longest document: a 2.0 s hold of Down from its first page.
     for _ in range(2):
         run(["xdotool", "key", "Escape"])
@@ -486,11 +554,19 @@ sleep 30
     steady = (steady_rows - 1) / (slast - sfirst) if sfirst and slast and slast > sfirst else 0
     figures["rows_in_2s_hold"] = rows
     figures["rows_per_s_held"] = round(steady, 1)
+    # From the press to the first of ten moves of one row a frame each.
+    ms = moves(t, released)
+    scrolling = next((i for i in range(len(ms) - 9)
+                      if all(k == 1 and u - v < 1.5 * FRAME_S
+                             for (u, k), (v, _) in zip(ms[i + 1:i + 10], ms[i:i + 9]))), None)
+    figures["hold_scrolls_after_s"] = (None if scrolling is None
+                                       else round(ms[scrolling][0] - ms[0][0], 3))
     # Where releases are exact the key scrolls from its press; elsewhere one
-    # row, then from the first of the terminal's repeats (X's delay: 500 ms).
-    # The longest document has 114 rows below its first page.
+    # row for the press and one for the first of the terminal's repeats (X's
+    # delay: 500 ms), then from the second on (25 a second). The longest
+    # document has 114 rows below its first page.
     end_reached = rows >= 114
-    want = 130 if exact else int(1 + (2.0 - REPEAT_DELAY_S - 0.05) * 67)
+    want = 130 if exact else int(2 + (2.0 - REPEAT_DELAY_S - 1 / REPEAT_RATE - 0.05) * 67)
     check(rows >= want or end_reached, f"a 2.0 s hold of Down moved {rows} rows (at least {want})"
           + (", the document's end" if end_reached else ""))
     check(steady >= 67, f"held, {steady:.1f} rows a second once repeating")

@@ -78,48 +78,89 @@ std::string makes_and_breaks_only(const std::string& s) {
   return out;
 }
 
+// Taps of `key` `gap` ms apart, and the strokes each must be.
+std::vector<Press> taps(const char* key, int64_t gap, int n) {
+  std::vector<Press> p;
+  for (int i = 0; i < n; ++i) p.push_back({i * gap, key});
+  return p;
+}
+std::string strokes(const char* key, int64_t gap, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) {
+    const std::string t = std::to_string(i * gap) + ":";
+    s += (s.empty() ? "" : " ") + t + "+" + key + " " + t + "-" + key;
+  }
+  return s;
+}
+
 struct HoldCase {
-  const char* name;
+  std::string name;
   std::vector<Press> presses;
-  const char* makes_and_breaks;
+  std::string makes_and_breaks;
 };
 
 // Each case on a KeyHold of its own, that has learnt nothing yet.
-const HoldCase kHoldCases[] = {
-    // A press alone is a stroke, the break code at once after the make.
-    {"TapOfAnArrow", {{0, "Down"}}, "0:+Down 0:-Down"},
-    // Held, with a 500 ms delay and 30 repeats a second: one stroke, then
-    // down from the first repeat until under two intervals after the last.
-    {"HeldArrow", held("Down", 0, 500, 33, 2000), "0:+Down 0:-Down 500:+Down 2042:-Down"},
-    // X's own repeat: 660 ms, 25 a second.
-    {"HeldArrowAfterALongDelay", held("Up", 0, 660, 40, 900), "0:+Up 0:-Up 660:+Up 970:-Up"},
-    // Struck again a while after the first press, and no repeats follow:
-    // it might have been the first repeat, so it is down for one interval.
-    {"StruckTwice", {{0, "Down"}, {400, "Down"}}, "0:+Down 0:-Down 400:+Down 470:-Down"},
-    // A page key struck again likewise, but for no less than a tap.
-    {"PageKeyStruckTwice", {{0, "PgDn"}, {400, "PgDn"}}, "0:+PgDn 100:-PgDn 400:+PgDn 500:-PgDn"},
-    // Struck again soon after: two strokes.
-    {"StruckTwiceQuickly", {{0, "Down"}, {100, "Down"}}, "0:+Down 0:-Down 100:+Down 100:-Down"},
-    // A page key struck once moves one page: it is up before the page is drawn.
-    {"PageKeyStruck", {{500, "PgDn"}}, "500:+PgDn 600:-PgDn"},
-    {"OtherKeysStruck", {{0, "Esc"}, {800, "Home"}}, "0:+Esc 100:-Esc 800:+Home 900:-Home"},
-    {"StrokesInQuickSuccession",
-     {{1000, "Enter"}, {1050, "Enter"}},
-     "1000:+Enter 1050:-Enter 1050:+Enter 1150:-Enter"},
-    // A hundred repeats a second: down until 20 ms after the last, not 7/4 of 10 ms.
-    {"HeldArrowRepeatingFast", held("Down", 0, 300, 10, 1000),
-     "0:+Down 0:-Down 300:+Down 1020:-Down"},
-    // One late repeat moves the learnt interval a quarter of the way: 45 ms,
-    // so the key is down 78.75 ms after it.
-    {"HeldArrowWithALateRepeat",
-     {{0, "Down"}, {500, "Down"}, {540, "Down"}, {580, "Down"}, {640, "Down"}},
-     "0:+Down 0:-Down 500:+Down 718:-Down"},
-    // A page key held pages on: its repeats keep it down.
-    {"PageKeyHeld", held("PgDn", 0, 500, 40, 1000), "0:+PgDn 100:-PgDn 500:+PgDn 1050:-PgDn"},
-    {"AnotherKeyLetsTheHeldOneGo",
-     {{0, "Down"}, {500, "Down"}, {540, "Down"}, {560, "Esc"}},
-     "0:+Down 0:-Down 500:+Down 560:-Down 560:+Esc 660:-Esc"},
-};
+std::vector<HoldCase> hold_cases() {
+  std::vector<HoldCase> c = {
+      // A press alone is a stroke, the break code at once after the make.
+      {"TapOfAnArrow", {{0, "Down"}}, "0:+Down 0:-Down"},
+      // The terminal's first repeat is a stroke too, until the second
+      // follows at a repeat's spacing: from then on down, until under two
+      // intervals after the last. X's own repeat: 660 ms, 25 a second.
+      {"HeldAfterALongDelay", held("Up", 0, 660, 40, 900),
+       "0:+Up 0:-Up 660:+Up 660:-Up 700:+Up 970:-Up"},
+      // A page key struck twice is two strokes, each no shorter than a tap.
+      {"PageKeyStruckTwice", {{0, "PgDn"}, {400, "PgDn"}}, "0:+PgDn 100:-PgDn 400:+PgDn 500:-PgDn"},
+      // A page key struck once moves one page: it is up before the page is drawn.
+      {"PageKeyStruck", {{500, "PgDn"}}, "500:+PgDn 600:-PgDn"},
+      {"OtherKeysStruck", {{0, "Esc"}, {800, "Home"}}, "0:+Esc 100:-Esc 800:+Home 900:-Home"},
+      {"StrokesOfTwoKeysInQuickSuccession",
+       {{1000, "Enter"}, {1050, "Esc"}},
+       "1000:+Enter 1050:-Enter 1050:+Esc 1150:-Esc"},
+      // Ten repeats a second, the slowest there are: down without a gap,
+      // until 175 ms after the last.
+      {"HeldWithASlowRepeat", held("Down", 0, 500, 100, 1000),
+       "0:+Down 0:-Down 500:+Down 500:-Down 600:+Down 1175:-Down"},
+      // A hundred repeats a second: down until 20 ms after the last, not 7/4 of 10 ms.
+      {"HeldWithAFastRepeat", held("Down", 0, 300, 10, 1000),
+       "0:+Down 0:-Down 300:+Down 300:-Down 310:+Down 1020:-Down"},
+      // One late repeat moves the learnt interval a quarter of the way: 45 ms,
+      // so the key is down 78.75 ms after it.
+      {"HeldWithALateRepeat",
+       {{0, "Down"}, {500, "Down"}, {540, "Down"}, {580, "Down"}, {640, "Down"}},
+       "0:+Down 0:-Down 500:+Down 500:-Down 540:+Down 718:-Down"},
+      // A page key held pages on: its repeats keep it down.
+      {"PageKeyHeld", held("PgDn", 0, 500, 40, 1000), "0:+PgDn 100:-PgDn 500:+PgDn 1050:-PgDn"},
+      {"AnotherKeyLetsTheHeldOneGo",
+       {{0, "Down"}, {500, "Down"}, {540, "Down"}, {560, "Esc"}},
+       "0:+Down 0:-Down 500:+Down 500:-Down 540:+Down 560:-Down 560:+Esc 660:-Esc"},
+      // Quick taps, 8 a second: slower than any repeat, each a stroke.
+      {"FastTaps", taps("Down", 125, 8), strokes("Down", 125, 8)},
+  };
+  // A reader's taps of one arrow, however far apart: one row each.
+  for (const int64_t gap : {150, 300, 500, 800, 1200, 1500, 2500}) {
+    c.push_back({"TapsOf" + std::to_string(gap) + "msApart", taps("Down", gap, 6),
+                 strokes("Down", gap, 6)});
+  }
+  // Held with a terminal's repeat delays and rates: a stroke for the press
+  // and one for the first repeat, down from the second repeat on, until
+  // under two intervals after the last.
+  struct Repeat {
+    int64_t delay, per_second;
+  };
+  for (const Repeat r : {Repeat{250, 25}, Repeat{250, 30}, Repeat{250, 50}, Repeat{660, 25},
+                         Repeat{660, 30}, Repeat{660, 50}}) {
+    const int64_t interval = 1000 / r.per_second;
+    std::vector<Press> p = held("Down", 0, r.delay, interval, 2000);
+    const int64_t hold = std::max(interval * 7 / 4, interval + 10);
+    c.push_back(
+        {"Held" + std::to_string(r.delay) + "msThen" + std::to_string(r.per_second) + "ASecond", p,
+         "0:+Down 0:-Down " + std::to_string(r.delay) + ":+Down " + std::to_string(r.delay) +
+             ":-Down " + std::to_string(r.delay + interval) + ":+Down " +
+             std::to_string(p.back().ms + hold) + ":-Down"});
+  }
+  return c;
+}
 
 void PrintTo(const HoldCase& c, std::ostream* os) {
   *os << c.name;
@@ -132,18 +173,16 @@ TEST_P(Hold, MakesAndBreaks) {
   EXPECT_EQ(makes_and_breaks_only(run(h, GetParam().presses)), GetParam().makes_and_breaks);
 }
 
-INSTANTIATE_TEST_SUITE_P(Presses, Hold, testing::ValuesIn(kHoldCases),
-                         [](const testing::TestParamInfo<HoldCase>& p) {
-                           return std::string(p.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Presses, Hold, testing::ValuesIn(hold_cases()),
+                         [](const testing::TestParamInfo<HoldCase>& p) { return p.param.name; });
 
 TEST(KeyHold, EveryRepeatKeepsTheKeyDown) {
   KeyHold h;
-  // From the first repeat on, no break between: make codes only.
+  // From the second repeat on, no break between: make codes only.
   const std::string s = run(h, held("Down", 0, 500, 40, 1500));
-  const size_t first_repeat = s.find("500:+Down");
-  ASSERT_NE(first_repeat, std::string::npos) << s;
-  EXPECT_EQ(s.find(":-", first_repeat), s.rfind(":-")) << s;
+  const size_t proven = s.find("540:+Down");
+  ASSERT_NE(proven, std::string::npos) << s;
+  EXPECT_EQ(s.find(":-", proven), s.rfind(":-")) << s;
 }
 
 TEST(KeyHold, RepeatsReadTogetherKeepTheKeyDown) {
@@ -152,27 +191,61 @@ TEST(KeyHold, RepeatsReadTogetherKeepTheKeyDown) {
   std::vector<Press> p = held("Down", 0, 500, 40, 2000);
   p.insert(std::find_if(p.begin(), p.end(), [](const Press& q) { return q.ms == 1020; }),
            Press{1019, "Down"});
-  EXPECT_EQ(makes_and_breaks_only(run(h, p)), "0:+Down 0:-Down 500:+Down 2049:-Down");
+  EXPECT_EQ(makes_and_breaks_only(run(h, p)),
+            "0:+Down 0:-Down 500:+Down 500:-Down 540:+Down 2049:-Down");
 }
 
-TEST(KeyHold, LearnsASlowRepeatFromOneStutter) {
+TEST(KeyHold, ATapStraightAfterAHoldIsOneStroke) {
   KeyHold h;
-  // Ten repeats a second: the guessed interval lets go once before the
-  // second repeat...
-  EXPECT_EQ(makes_and_breaks_only(run(h, held("Down", 0, 500, 100, 1000))),
-            "0:+Down 0:-Down 500:+Down 570:-Down 600:+Down 1175:-Down");
-  EXPECT_EQ(h.delay_ns(), 500 * MS);
-  // ...and the next hold has none, and still stops within two intervals.
-  EXPECT_EQ(makes_and_breaks_only(run(h, held("Down", 5000, 500, 100, 6000))),
-            "5000:+Down 5000:-Down 5500:+Down 6175:-Down");
+  // Held until 1500 (down until 1570), then tapped 150 ms after the last repeat.
+  std::vector<Press> p = held("Down", 0, 660, 40, 1500);
+  p.push_back({1650, "Down"});
+  EXPECT_EQ(makes_and_breaks_only(run(h, p)),
+            "0:+Down 0:-Down 660:+Down 660:-Down 700:+Down 1570:-Down 1650:+Down 1650:-Down");
 }
 
-TEST(KeyHold, OnceTheDelayIsKnownAStrokeAtAnotherGapIsAStroke) {
-  KeyHold h;
-  run(h, held("Down", 0, 660, 40, 1000));
-  EXPECT_EQ(h.delay_ns(), 660 * MS);
-  EXPECT_EQ(makes_and_breaks_only(run(h, {{5000, "Down"}, {5300, "Down"}})),
-            "5000:+Down 5000:-Down 5300:+Down 5300:-Down");
+// Once the repeat is known, a press counts as one only within half an
+// interval of when it was due; before, within the slowest repeat's.
+struct SpacingCase {
+  const char* name;
+  int64_t repeat_ms;  // the terminal's repeat learnt first; 0 none
+  int64_t gap_ms;     // then two presses this far apart
+  bool held;
+};
+
+void PrintTo(const SpacingCase& c, std::ostream* os) {
+  *os << c.name;
 }
+
+class Spacing : public testing::TestWithParam<SpacingCase> {};
+
+TEST_P(Spacing, OfTwoPressesTellsARepeatFromTwoTaps) {
+  const SpacingCase& c = GetParam();
+  KeyHold h;
+  if (c.repeat_ms > 0) run(h, held("Up", 0, 500, c.repeat_ms, 1000));
+  const std::string s =
+      makes_and_breaks_only(run(h, {{5000, "Down"}, {5000 + c.gap_ms, "Down"}}, 6000));
+  const std::string second = std::to_string(5000 + c.gap_ms) + ":";
+  const std::string two_taps = "5000:+Down 5000:-Down " + second + "+Down " + second + "-Down";
+  if (c.held) {
+    // Down from the second press until the repeats would be overdue.
+    EXPECT_EQ(s.rfind("5000:+Down 5000:-Down " + second + "+Down ", 0), 0u) << s;
+    EXPECT_EQ(s.find(second + "-Down"), std::string::npos) << s;
+  } else {
+    EXPECT_EQ(s, two_taps);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, Spacing,
+    testing::Values(SpacingCase{"NothingLearntSlowestRepeat", 0, 110, true},
+                    SpacingCase{"NothingLearntQuickTaps", 0, 120, false},
+                    SpacingCase{"At25ASecondARepeat", 40, 40, true},
+                    SpacingCase{"At25ASecondHalfAnIntervalLate", 40, 60, true},
+                    SpacingCase{"At25ASecondTooLateForARepeat", 40, 70, false},
+                    SpacingCase{"At50ASecondNoNarrowerThan50ms", 20, 50, true},
+                    SpacingCase{"At50ASecondTwoTaps", 20, 60, false},
+                    SpacingCase{"At10ASecondNoWiderThanTheSlowest", 100, 120, false}),
+    [](const testing::TestParamInfo<SpacingCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

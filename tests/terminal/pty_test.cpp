@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -48,6 +49,11 @@ struct Kind {
   // Started as a shell starts a job: a process group of its own in the
   // foreground, its parent in the session waiting for it.
   bool as_a_job = false;
+  bool takes_palette_sets = true;       // OSC 4 with a colour; else only answered
+  bool answers_colours_late = false;    // with the palette as it is after the whole read
+  const char* term = "xterm-256color";  // TERM; nullptr for none
+  const char* colorterm = "truecolor";
+  const char* present_log = nullptr;  // VANTREL_PRESENT_LOG, the record of its frames
 };
 
 class FakeTerminal {
@@ -83,8 +89,12 @@ class FakeTerminal {
     if (pid_ == 0) {
       close(master_);
       if (login_tty(slave) != 0) _exit(127);
-      const char* env[] = {"TERM=xterm-256color", "COLORTERM=truecolor", "PATH=/usr/bin:/bin",
-                           nullptr};
+      const std::string term = std::string("TERM=") + (kind_.term ? kind_.term : "");
+      const std::string colorterm = std::string("COLORTERM=") + kind_.colorterm;
+      const std::string log =
+          std::string("VANTREL_PRESENT_LOG=") + (kind_.present_log ? kind_.present_log : "");
+      const char* env[] = {"PATH=/usr/bin:/bin", colorterm.c_str(), log.c_str(),
+                           kind_.term ? term.c_str() : nullptr, nullptr};
       close(ids[0]);
       if (kind_.as_a_job) {
         const pid_t job = fork();
@@ -150,6 +160,15 @@ class FakeTerminal {
     return false;
   }
 
+  // The terminal's window made `cols` x `rows`: the program hears of it.
+  void resize(int cols, int rows) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &ws), 0);
+    model_.resize(rows, cols);
+  }
+
   void send(const std::string& keys) {
     ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
@@ -207,6 +226,10 @@ class FakeTerminal {
   }
 
   void reply(const std::string& s) {
+    if (kind_.answers_colours_late && !flushing_) {
+      late_.push_back({-1, s});
+      return;
+    }
     const bool attributes = s.size() > 2 && s.back() == 'c' && s[2] == '?';
     if (attributes ? !kind_.answers_attributes : !kind_.answers_others) return;
     if (!kind_.keyboard_protocol && s.back() == 'u') return;
@@ -241,6 +264,18 @@ class FakeTerminal {
       i = end;
     }
     scan_.erase(0, i == std::string::npos ? scan_.size() : std::min(i, scan_.size()));
+    // In order, the colours as they are now.
+    flushing_ = true;
+    for (const auto& [index, answer] : late_) {
+      char s[64];
+      if (index >= 0) {
+        const auto& c = palette_[static_cast<size_t>(index)];
+        std::snprintf(s, sizeof s, "\x1b]4;%d;rgb:%04x/%04x/%04x\x1b\\", index, c[0], c[1], c[2]);
+      }
+      reply(index >= 0 ? std::string(s) : answer);
+    }
+    flushing_ = false;
+    late_.clear();
   }
 
   void csi(const std::string& params, char final_byte) {
@@ -270,12 +305,17 @@ class FakeTerminal {
     }
     if (std::sscanf(body.c_str(), "4;%d;", &index) != 1 || index < 0 || index > 15) return;
     if (body.find(";?") != std::string::npos) {
+      if (kind_.answers_colours_late) {
+        late_.push_back({index, ""});
+        return;
+      }
       char s[64];
       const auto& c = palette_[static_cast<size_t>(index)];
       std::snprintf(s, sizeof s, "\x1b]4;%d;rgb:%04x/%04x/%04x\x1b\\", index, c[0], c[1], c[2]);
       reply(s);
       return;
     }
+    if (!kind_.takes_palette_sets) return;
     char rr[8], gg[8], bb[8];
     if (std::sscanf(body.c_str(), "4;%*d;rgb:%7[0-9a-fA-F]/%7[0-9a-fA-F]/%7[0-9a-fA-F]", rr, gg,
                     bb) != 3) {
@@ -307,6 +347,10 @@ class FakeTerminal {
   bool ended_ = false;
   vt_test::Model model_{25, 80};
   std::string all_, scan_;
+  // What is answered once the read is done: colours asked for, by index,
+  // and other answers (-1).
+  std::vector<std::pair<int, std::string>> late_;
+  bool flushing_ = false;
   std::array<std::array<unsigned, 3>, 16> palette_{};
   int keyboard_stack_ = 0;
   bool paste_mode_ = false;
@@ -402,6 +446,126 @@ INSTANTIATE_TEST_SUITE_P(PaletteReset, CapableTerminal, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& p) {
                            return std::string(p.param ? "understood" : "ignored");
                          });
+
+// Whether the palette is set in the show: only where a set reads back.
+struct PaletteCase {
+  const char* name;
+  bool takes_sets;
+  bool answers_once_all_is_done;
+  bool palette;  // the show sets the 16, else draws in the cells' colours
+};
+
+class PaletteSets : public testing::TestWithParam<PaletteCase> {};
+
+TEST_P(PaletteSets, ReadBackBeforeTheFirstFrame) {
+  const PaletteCase& c = GetParam();
+  Kind kind;
+  kind.takes_palette_sets = c.takes_sets;
+  kind.answers_colours_late = c.answers_once_all_is_done;
+  FakeTerminal term(kind);
+  ASSERT_NO_FATAL_FAILURE(term.start());
+  const pc::Frame title = headless_screen("wait 60");
+  ASSERT_TRUE(term.run_until([&] {
+    return term.model().differences(title, vt::ColorDepth::Direct, c.palette).empty();
+  })) << term.model().differences(title, vt::ColorDepth::Direct, c.palette);
+  // The one colour tried and put back before the first frame; where it did
+  // not read back, no more sets.
+  const std::string& out = term.output();
+  const size_t first_frame = out.find("\x1b[2J");
+  const std::string set_of_1 = "\x1b]4;1;rgb:";
+  size_t tried = 0;
+  for (size_t i = 0; (i = out.find("\x1b]4;", i)) != std::string::npos; ++i) {
+    if (i < first_frame && out.compare(i, set_of_1.size(), set_of_1) == 0) ++tried;
+    const bool set = out.compare(i + 4, 4, "rgb:") == 0 || out.compare(i + 5, 4, "rgb:") == 0;
+    if (!c.palette && set) {
+      EXPECT_LT(i, first_frame) << "a palette set during the show";
+    }
+  }
+  EXPECT_EQ(tried, 2u);
+  term.run_for(600);
+  for (int i = 0; i < 4; ++i) {
+    term.send(tap(i == 0 ? 32 : 27));  // Space, then Esc
+    term.run_for(1500);
+  }
+  const int status = term.wait_exit();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(term.palette_as_found());
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, PaletteSets,
+                         testing::Values(PaletteCase{"Taken", true, false, true},
+                                         // konsole: answers, ignores sets.
+                                         PaletteCase{"Ignored", false, false, false},
+                                         // alacritty: answers once it has done all it was sent.
+                                         PaletteCase{"AnsweredOnceAllIsDone", true, true, true}),
+                         [](const testing::TestParamInfo<PaletteCase>& p) {
+                           return std::string(p.param.name);
+                         });
+
+// Where terminfo says the terminal cannot move its cursor, or TERM names
+// none, the show is refused in one line, before anything else is written.
+struct RefusedCase {
+  const char* name;
+  const char* term;
+  const char* says;
+};
+
+class Refused : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(Refused, InOneLineWithExitStatus1) {
+  Kind kind;
+  kind.term = GetParam().term;
+  FakeTerminal term(kind);
+  ASSERT_NO_FATAL_FAILURE(term.start());
+  const int status = term.wait_exit();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string& out = term.output();
+  EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
+  EXPECT_NE(out.find(GetParam().says), std::string::npos) << out;
+  EXPECT_NE(out.find("--window"), std::string::npos) << out;
+  EXPECT_NE(out.find("--headless"), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminfo, Refused,
+    testing::Values(RefusedCase{"Dumb", "dumb", "(TERM=dumb) cannot move its cursor"},
+                    RefusedCase{"Unset", nullptr, "TERM is not set"},
+                    RefusedCase{"Empty", "", "TERM is not set"}),
+    [](const testing::TestParamInfo<RefusedCase>& p) { return std::string(p.param.name); });
+
+// A terminal whose entry has no colours (COLORTERM, handed down, does not
+// give it any): said in one line first, then the show in its own colours,
+// bright text in bold, and not a colour code sent.
+TEST(WithoutColours, SaidOnceThenDrawnInTheTerminalsOwn) {
+  Kind kind;
+  kind.term = "vt220";
+  FakeTerminal term(kind);
+  ASSERT_NO_FATAL_FAILURE(term.start());
+  const pc::Frame title = headless_screen("wait 60");
+  ASSERT_TRUE(term.run_until([&] {
+    return term.model().differences(title, vt::ColorDepth::None, false).empty();
+  })) << term.model().differences(title, vt::ColorDepth::None, false);
+  const std::string& out = term.output();
+  const std::string said = "vantrel3: this terminal (TERM=vt220) has no colours";
+  EXPECT_EQ(out.compare(0, said.size(), said), 0) << out.substr(0, 200);
+  EXPECT_EQ(out.find("\x1b"), out.find("\n") + 1);
+  for (size_t i = 0; (i = out.find("\x1b[", i)) != std::string::npos; ++i) {
+    size_t end = i + 2;
+    while (end < out.size() && (out[end] < 0x40 || out[end] > 0x7e)) ++end;
+    if (end >= out.size() || out[end] != 'm') continue;
+    // SGR: 0, 1 and 7 only.
+    std::string params = out.substr(i + 2, end - i - 2) + ";";
+    for (size_t p = 0, q; (q = params.find(';', p)) != std::string::npos; p = q + 1) {
+      const std::string n = params.substr(p, q - p);
+      EXPECT_TRUE(n.empty() || n == "0" || n == "1" || n == "7") << "SGR " << params;
+    }
+  }
+  EXPECT_EQ(out.find("\x1b]4;1;rgb:"), std::string::npos) << "a palette set";
+}
 
 // The document's first page, once the drop-in and the rewind are over.
 const char kFirstPage[] = "wait 60 tap Space wait 400";
@@ -515,6 +679,89 @@ TEST(WithoutReleases, ATapMovesOneRowAndPgDnOnePage) {
     return -1;  // none of those
   };
   EXPECT_EQ(moved(), STROKES);
+}
+
+// Made smaller than the PC's screen in the middle of the show, the terminal
+// is told so; the PC stands still and takes no keys. Large enough again,
+// the show goes on from the same frame, without catching up.
+TEST(TooSmall, ThePCStandsStillAndTakesNoKeys) {
+  char log_path[] = "/tmp/vantrel-pty-XXXXXX";
+  const int log_fd = mkstemp(log_path);
+  ASSERT_GE(log_fd, 0);
+  close(log_fd);
+  Kind kind{true, false, true, true};  // no releases: Esc is a lone ESC
+  kind.present_log = log_path;
+  FakeTerminal term(kind);
+  ASSERT_NO_FATAL_FAILURE(term.start());
+  const pc::Frame title = headless_screen("wait 60");
+  const auto shows = [&term](const pc::Frame& f) {
+    return term.model().differences(f, vt::ColorDepth::Direct, true).empty();
+  };
+  ASSERT_TRUE(term.run_until([&] { return shows(title); }));
+  term.run_for(600);
+
+  // Made small as the title fades out, before document 1 has dropped in.
+  const int before = term.frames_changed();
+  term.send(" ");
+  ASSERT_TRUE(term.run_until([&] { return term.frames_changed() > before; }, 5'000));
+  ASSERT_NO_FATAL_FAILURE(term.resize(70, 20));
+  ASSERT_TRUE(term.run_until(
+      [&] { return term.output().find("this one is 70x20") != std::string::npos; }, 5'000));
+  const int frames = term.frames_changed();
+  // Long enough for the drop-in to be over, were the PC running; then keys
+  // that would end the document and move it.
+  term.run_for(2500);
+  term.send("\x1b");
+  term.run_for(300);
+  term.send("\x1b[B\x1b[B\x1b");
+  term.run_for(500);
+  EXPECT_EQ(term.frames_changed(), frames) << "frames went out while too small";
+
+  ASSERT_NO_FATAL_FAILURE(term.resize(80, 25));
+  const int restored = term.frames_changed();
+  const pc::Frame page = headless_screen(kFirstPage);
+  ASSERT_TRUE(term.run_until([&] { return shows(page); }, 5'000))
+      << term.model().differences(page, vt::ColorDepth::Direct, true);
+  // What was left of the fade and the drop-in came after.
+  EXPECT_GT(term.frames_changed() - restored, 10);
+  term.run_for(500);
+  EXPECT_EQ(term.model().differences(page, vt::ColorDepth::Direct, true), "")
+      << "a key typed while too small moved the show";
+  // And it takes keys again: Down moves one row.
+  term.send("\x1b[B");
+  const pc::Frame one_on =
+      one_row_on(page, headless_screen(std::string(kFirstPage) + " hold Down 1 wait 30"));
+  EXPECT_TRUE(term.run_until([&] { return shows(one_on); }, 5'000))
+      << term.model().differences(one_on, vt::ColorDepth::Direct, true);
+  kill(term.pid(), SIGTERM);
+  term.wait_exit();
+
+  // The record: after the stand-still, the next frame, and from there on
+  // 70 a second, not the time lost played fast.
+  std::vector<std::pair<int64_t, double>> presented;  // frame, host seconds
+  if (FILE* f = std::fopen(log_path, "r")) {
+    char line[1024];
+    while (std::fgets(line, sizeof line, f)) {
+      long long n = 0, host = 0;
+      if (line[0] != '#' && std::sscanf(line, "%lld %lld", &n, &host) == 2) {
+        presented.emplace_back(n, static_cast<double>(host) / 1e9);
+      }
+    }
+    std::fclose(f);
+  }
+  unlink(log_path);
+  size_t gap = 0;
+  for (size_t i = 1; i < presented.size(); ++i) {
+    if (presented[i].second - presented[i - 1].second > 3.0) gap = i;
+  }
+  ASSERT_GT(gap, 0u) << "no stand-still in the record";
+  EXPECT_LE(presented[gap].first - presented[gap - 1].first, 2);
+  int64_t soon = presented[gap].first;
+  for (size_t i = gap; i < presented.size(); ++i) {
+    if (presented[i].second - presented[gap].second <= 0.15) soon = presented[i].first;
+  }
+  // 0.15 s is 10.5 frames; catching up on a quarter of a second would add 17.
+  EXPECT_LE(soon - presented[gap].first, 16);
 }
 
 // Keys coming in fast, even ignored ones, do not slow the show: a page

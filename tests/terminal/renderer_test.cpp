@@ -350,7 +350,8 @@ INSTANTIATE_TEST_SUITE_P(
         Mode{"palette_erase_in_color", caps(ColorDepth::Direct, true, true, true, true)},
         Mode{"palette_unsynchronized", caps(ColorDepth::Indexed256, true, false)},
         Mode{"colors16", caps(ColorDepth::Basic16, false, false)},
-        Mode{"no_scroll_region", caps(ColorDepth::Direct, false, false, false)}),
+        Mode{"no_scroll_region", caps(ColorDepth::Direct, false, false, false)},
+        Mode{"no_colours", caps(ColorDepth::None, false, false)}),
     mode_name);
 
 }  // namespace

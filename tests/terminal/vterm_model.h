@@ -77,6 +77,12 @@ class Model {
         const char32_t want = blank ? U' ' : cp437::to_unicode[ch];
         const int bg = f.blink_enabled ? (attr >> 4) & 7 : attr >> 4;
         std::string why;
+        if (depth == vt::ColorDepth::None) {
+          why = without_colors(cell, blank ? U' ' : want, f.colors[attr & 15], f.colors[bg],
+                               (attr & 8) != 0);
+          if (!why.empty() && count++ < 5) out += at(r, c) + why + "\n";
+          continue;
+        }
         if (got != want) why += "char U+" + hex(got) + " not U+" + hex(want) + " ";
         if (!same_color(cell.bg, f.colors[bg], bg, depth, palette)) why += "background ";
         if (!blank && !same_color(cell.fg, f.colors[attr & 15], attr & 15, depth, palette)) {
@@ -113,6 +119,26 @@ class Model {
   static std::string at(int r, int c) {
     return "row " + std::to_string(r + 1) + " column " + std::to_string(c + 1) + ": ";
   }
+  // A terminal without colours shows the bright 8 in bold and a cell
+  // lighter behind than in front in reverse video; what is too dark on
+  // either side to tell from black is not shown.
+  static std::string without_colors(const VTermScreenCell& cell, char32_t want, pc::Rgb fg,
+                                    pc::Rgb bg, bool bright) {
+    const auto light = [](pc::Rgb c) { return 2 * c.r + 3 * c.g + c.b; };
+    const bool unseen = light(fg) < 24 && light(bg) < 24;
+    const bool reverse = light(bg) > light(fg) && light(bg) >= 24;
+    if (unseen) want = U' ';
+    const char32_t got = cell.chars[0] == 0 ? U' ' : cell.chars[0];
+    std::string why;
+    if (got != want) why += "char U+" + hex(got) + " not U+" + hex(want) + " ";
+    if (!VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) || !VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)) {
+      why += "a colour ";
+    }
+    if ((cell.attrs.reverse != 0) != reverse) why += reverse ? "not reversed " : "reversed ";
+    if (want != U' ' && (cell.attrs.bold != 0) != bright) why += bright ? "not bold " : "bold ";
+    return why;
+  }
+
   // The VGA's colours in ANSI's order of the 16 (black, red, green, yellow,
   // blue, magenta, cyan, white, then bright), and xterm's 256 (16-255: a cube
   // of six levels, then 24 greys), in 8 bits: what the renderer's choices are
