@@ -6,12 +6,14 @@ mergeInto(LibraryManager.library, {
       vantrel.sleep(ms, wakeUp);
     });
   },
-  web_next_key: function (code, size, time) {
+  web_next_key: function (code, size, time, rows) {
     var key = vantrel.nextKey();
     if (!key) return 0;
     stringToUTF8(key.code, code, size);
-    HEAPF64[time >> 3] = key.rows || key.time;
-    return key.down ? 1 : key.rows ? 3 : 2;
+    HEAPF64[time >> 3] = key.time;
+    HEAP32[rows >> 2] = key.rows || 0;
+    if (key.rows) return 3;
+    return key.down ? 1 : 2;
   },
   web_picture: function (rgba, frame, x, y, w, h) {
     vantrel.picture(HEAPU8, rgba, frame, {x: x, y: y, right: x + w, bottom: y + h});

@@ -147,11 +147,14 @@ var vantrel = (function () {
     passKey({down: true, code: code, time: time});
     passKey({down: false, code: code, time: time + ms});
   }
-  // A stroke that the program sees down as many times as it moves n rows.
-  function rows(code, time, n) {
+  // A stroke of so many rows: the PC puts the key down at the start of a
+  // frame and up just before the start of the frame `rows` later, so that
+  // the program, which moves a row as it sees the key and one at the start
+  // of each frame it is still down in, moves that many, however late a busy
+  // host lets it look.
+  function rowStroke(code, time, rows) {
     if (held.has(code)) return;
-    passKey({down: true, code: code, time: time});
-    passKey({down: false, code: code, time: time, rows: n});
+    passKey({down: true, code: code, time: time, rows: rows});
   }
 
   // The browser's own keys: moving the focus on, the function keys, and
@@ -184,6 +187,7 @@ var vantrel = (function () {
   }
 
   // --- touch and wheel: the same keys, at their own times -----------------
+  var FRAME_MS = 1000 / 70.086;
   var SLOP = 10;      // CSS px a finger may wander and still tap
   var STEP = 4;       // CSS px a finger moves before it turns the other way
   var STILL_MS = 60;  // a finger that moves no more lets its key go
@@ -268,8 +272,7 @@ var vantrel = (function () {
   }, true);
 
   // A notch of the wheel, or a trackpad's deltas adding up to one, is three
-  // rows of Down or Up, as text viewers scroll: the PC holds the key for as
-  // many of the program's looks at it.
+  // rows of Down or Up, as text viewers scroll.
   var NOTCH_PX = 50;
   var wheeled = 0;
   window.addEventListener('wheel', function (event) {
@@ -282,7 +285,7 @@ var vantrel = (function () {
     wheeled += dy;
     if (Math.abs(wheeled) < NOTCH_PX) return;
     wheeled = 0;
-    rows(dy > 0 ? 'ArrowDown' : 'ArrowUp', event.timeStamp, 3);
+    rowStroke(dy > 0 ? 'ArrowDown' : 'ArrowUp', event.timeStamp, 3);
   }, {passive: false});
 
   // --- the issue in words, for a reader who does not see the screen --------
