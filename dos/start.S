@@ -23,8 +23,8 @@ _start:
         xorb    %al, %al
         rep stosb
         xorl    %ebp, %ebp
-        calll   _Z15console_startupv
-        calll   _Z13program_entryv
+        calll   console_startup
+        calll   program_entry
         // Normal termination; the program sets no exit status of its own.
         int     $0x20
 

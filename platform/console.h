@@ -20,8 +20,9 @@ constexpr uint16_t CURSOR_NORMAL = 0x0607;
 extern uint8_t text_attribute;
 
 // Sets text_attribute from the cell under the cursor, bit 7 cleared; the
-// start-up runs it before the entry point.
-void console_startup();
+// start-up runs it before the entry point. C linkage, as the DOS start-up
+// (dos/start.S) calls it by name.
+extern "C" void console_startup();
 
 void put_block(int16_t left, int16_t top, int16_t right, int16_t bottom, const Cell* cells);
 void clear_screen();

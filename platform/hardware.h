@@ -19,6 +19,13 @@ struct Registers {
 constexpr uint16_t BIOS_DATA_SEGMENT = 0x0040;
 constexpr uint16_t TEXT_SEGMENT = 0xB800;
 
+// Code of the program that hardware may enter (code_address).
+using InterruptHandler = void (*)();
+
+// The calls have C linkage: the platforms implement them by name, and a
+// test's linker can put a wrapper between the program and them.
+extern "C" {
+
 uint8_t in_byte(uint16_t port);
 void out_byte(uint16_t port, uint8_t value);
 
@@ -34,7 +41,6 @@ void software_interrupt(uint8_t n, Registers& regs);
 
 // Code of the program that hardware may enter: its far address, so that it
 // can be put in a vector.
-using InterruptHandler = void (*)();
 FarPtr code_address(InterruptHandler handler);
 
 // PUSHF then CALL FAR: runs the handler at `handler`, whose IRET comes back here.
@@ -45,3 +51,5 @@ void call_interrupt_handler(FarPtr handler);
 void push_all_registers();
 void load_program_data_segment();
 void pop_all_registers();
+
+}  // extern "C"

@@ -9,5 +9,6 @@ void finish_show();
 // The program's start-up: zeroed static storage and the console's first
 // state, as the run-time does before the entry point.
 void program_startup();
-// The entry point: the command line is not its business.
-int program_entry();
+// The entry point: the command line is not its business. C linkage, as the
+// DOS start-up (dos/start.S) calls it by name.
+extern "C" int program_entry();

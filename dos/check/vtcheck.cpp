@@ -175,7 +175,7 @@ bool read_command_line() {
 
 }  // namespace
 
-int program_entry() {
+extern "C" int program_entry() {
   for (int i = 0; i < 8; ++i) dump.magic[i] = vtcheck::MAGIC[i];
   // A 64 KB segment is all this program needs; the rest is for the show.
   dos(0x4A00, 0x1000);

@@ -6,6 +6,7 @@
 
 #include "platform/console.h"
 #include "tests/pc/test_support.h"
+#include "tests/support/run.h"
 
 namespace {
 
@@ -81,7 +82,8 @@ TEST(Script, ReachesItsLastFrameAndAtMayRepeatTheFrameItIsAt) {
   EXPECT_EQ(a[2].frame, 10000000);
   // Leading zeros are taken, as --frame takes them.
   std::vector<headless::ScriptAction> zeros;
-  ASSERT_TRUE(headless::parse_script("at 0000000060 tap A wait 0000000000000000002 tap B", zeros, error))
+  ASSERT_TRUE(
+      headless::parse_script("at 0000000060 tap A wait 0000000000000000002 tap B", zeros, error))
       << error;
   ASSERT_EQ(zeros.size(), 4u);
   EXPECT_EQ(zeros[0].frame, 60);
@@ -108,7 +110,7 @@ TEST(Clock, FramesFarPastTheScriptsBoundKeepTheirOrder) {
 }
 
 TEST(Headless, AScriptThatEndsWhileTheProgramWaitsStopsTheRunAndNamesTheFrame) {
-  const auto r = headless::run_headless(testing_pc::script("at 5 tap A"), [] {
+  const auto r = headless::run_headless(test_run::script("at 5 tap A"), [] {
     while (read_scan_code() != 0x1E) {
     }
     while (read_scan_code() != 0x01) {  // Esc never comes
@@ -124,7 +126,7 @@ TEST(Headless, ABusyProgramWithNothingMoreToComeIsStoppedToo) {
   headless::HeadlessOptions options;
   options.idle_limit_ns = 2'000'000'000;
   const auto r = headless::run_headless(
-      testing_pc::script("at 1 press Home"),
+      test_run::script("at 1 press Home"),
       [] {
         for (;;) write_text("busy");
       },

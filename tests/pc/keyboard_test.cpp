@@ -145,10 +145,8 @@ TEST(Dos, GetsAndSetsInterruptVectors) {
   });
 }
 
-TEST(KeyboardDevice, AHeldKeyRepeatsItsMakeCode) {
-  pc::Keyboard k;
-  k.press({0x50, true}, 0);
-  k.release({0x50, true}, 700'000'000);
+// Every byte the keyboard sends from now on, with its time.
+std::vector<std::pair<int64_t, uint8_t>> all_bytes(pc::Keyboard& k) {
   std::vector<std::pair<int64_t, uint8_t>> out;
   int64_t t = 0;
   uint8_t b = 0;
@@ -156,6 +154,14 @@ TEST(KeyboardDevice, AHeldKeyRepeatsItsMakeCode) {
     out.emplace_back(t, b);
     k.pop();
   }
+  return out;
+}
+
+TEST(KeyboardDevice, AHeldKeyRepeatsItsMakeCode) {
+  pc::Keyboard k;
+  k.press({0x50, true}, 0);
+  k.release({0x50, true}, 700'000'000);
+  const auto out = all_bytes(k);
   // Half a second, then 10.9 a second (every 91.743119 ms), as a PC's
   // keyboard comes set.
   const std::vector<std::pair<int64_t, uint8_t>> expected = {
@@ -170,11 +176,8 @@ TEST(KeyboardDevice, AKeyHeldForTwoSecondsRepeatsSeventeenTimes) {
   k.press({0x1C, false}, 0);
   k.release({0x1C, false}, 2'000'000'000);
   std::vector<int64_t> repeats;
-  int64_t t = 0;
-  uint8_t b = 0;
-  while (k.peek(t, b)) {
+  for (const auto& [t, b] : all_bytes(k)) {
     if (b == 0x1C && t > 0) repeats.push_back(t);
-    k.pop();
   }
   EXPECT_EQ(repeats,
             (std::vector<int64_t>{500'000'000, 591'743'119, 683'486'238, 775'229'357, 866'972'476,

@@ -1,10 +1,7 @@
 // Small programs for running the stand-in PC in tests.
 #pragma once
 
-#include <string>
-#include <vector>
-
-#include "frontends/headless/headless.h"
+#include "platform/hardware.h"
 
 namespace testing_pc {
 
@@ -16,13 +13,6 @@ inline void wait_retraces(int n) {
     while (!(in_byte(0x3DA) & 0x08)) {
     }
   }
-}
-
-inline std::vector<headless::ScriptAction> script(const std::string& text) {
-  std::vector<headless::ScriptAction> actions;
-  std::string error;
-  if (!headless::parse_script(text, actions, error)) throw std::runtime_error(error);
-  return actions;
 }
 
 }  // namespace testing_pc

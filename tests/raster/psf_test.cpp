@@ -125,3 +125,12 @@ TEST(PickCp437, TakesEachCodeFromTheFirstFontThatHasIt) {
 }
 
 }  // namespace
+
+// A font file has a limit: an endless input (or a gzip bomb) is refused once
+// past it, not read on until memory runs out.
+TEST(ReadPsfFile, RefusesAFilePastTheLimitOfAConsoleFont) {
+  font::PsfFont f;
+  std::string error;
+  EXPECT_FALSE(font::read_psf_file("/dev/zero", f, error));
+  EXPECT_EQ(error, "/dev/zero: longer than 1048576 bytes, the limit of a console font");
+}

@@ -26,19 +26,19 @@ void record(bool on) {
 // The linker sends calls of these to the __wrap_ names (-Wl,--wrap, see
 // CMakeLists.txt) and the __real_ names to the stand-in PC.
 extern "C" {
-void __real__Z18software_interrupthR9Registers(uint8_t n, Registers& regs);
-void __real__Z8out_byteth(uint16_t port, uint8_t value);
+void __real_software_interrupt(uint8_t n, Registers& regs);
+void __real_out_byte(uint16_t port, uint8_t value);
 
-void __wrap__Z18software_interrupthR9Registers(uint8_t n, Registers& regs) {
+void __wrap_software_interrupt(uint8_t n, Registers& regs) {
   const int ah = regs.ax >> 8, al = regs.ax & 0xFF;
   if (n == 0x21 && ah == 0x25 && al == 0x09) hardware_trace::step("vector 9 set");
   if (n == 0x10 && ah == 0x01) hardware_trace::step("cursor shape");
-  __real__Z18software_interrupthR9Registers(n, regs);
+  __real_software_interrupt(n, regs);
 }
 
-void __wrap__Z8out_byteth(uint16_t port, uint8_t value) {
+void __wrap_out_byte(uint16_t port, uint8_t value) {
   if (port == 0x3C7) hardware_trace::step("palette read");
   if (port == 0x3C8) hardware_trace::step("palette written");
-  __real__Z8out_byteth(port, value);
+  __real_out_byte(port, value);
 }
 }

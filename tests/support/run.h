@@ -56,23 +56,23 @@ inline std::vector<headless::ScriptAction> script(const std::string& text) {
 // Boots the PC on virtual time, plays `keys` (a key script) and runs `code`,
 // which is expected to return.
 inline headless::HeadlessResult run(const std::string& keys, const std::function<void()>& code,
-                              const headless::HeadlessOptions& options = {},
-                              std::source_location where = std::source_location::current()) {
+                                    const headless::HeadlessOptions& options = {},
+                                    std::source_location where = std::source_location::current()) {
   headless::HeadlessResult r = headless::run_headless(script(keys), code, options);
   expect_returned(r.result, where);
   return r;
 }
 
 inline headless::HeadlessResult run(const std::function<void()>& code,
-                              const headless::HeadlessOptions& options = {},
-                              std::source_location where = std::source_location::current()) {
+                                    const headless::HeadlessOptions& options = {},
+                                    std::source_location where = std::source_location::current()) {
   return run("", code, options, where);
 }
 
 // As run, for code that is expected to end otherwise (a reset, say).
-inline headless::HeadlessResult run_ending(pc::Machine::Outcome expected, const std::string& keys,
-                                     const std::function<void()>& code,
-                                     std::source_location where = std::source_location::current()) {
+inline headless::HeadlessResult run_ending(
+    pc::Machine::Outcome expected, const std::string& keys, const std::function<void()>& code,
+    std::source_location where = std::source_location::current()) {
   headless::HeadlessResult r = headless::run_headless(script(keys), code);
   expect_outcome(r.result, expected, where);
   return r;

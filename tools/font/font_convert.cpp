@@ -1,10 +1,10 @@
 // Build step: turns 8x16 console fonts into the glyph table the rasteriser
 // draws with, so that the program reads no font at run time.
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "files/files.h"
 #include "tools/font/psf.h"
 
 namespace {
@@ -49,12 +49,12 @@ int main(int argc, char** argv) {
     font::PsfFont f;
     std::string error;
     if (!font::read_psf_file(path, f, error)) {
-      std::cerr << "vantrel_font_convert: " << error << "\n";
+      std::cerr << "vantrel_font_convert: " << files::printable(error) << "\n";
       return 1;
     }
     if (f.width != font::GLYPH_WIDTH || f.height != font::GLYPH_HEIGHT || f.glyph_of.empty()) {
-      std::cerr << "vantrel_font_convert: " << path << " is " << f.width << "x" << f.height
-                << (f.glyph_of.empty() ? " without a Unicode table" : "")
+      std::cerr << "vantrel_font_convert: " << files::printable(path) << " is " << f.width << "x"
+                << f.height << (f.glyph_of.empty() ? " without a Unicode table" : "")
                 << "; an 8x16 font with a Unicode table is needed\n";
       return 1;
     }
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   }
   const font::Cp437Glyphs glyphs = font::pick_cp437(fonts);
   if (!glyphs.from_fallback.empty()) {
-    std::cerr << "vantrel_font_convert: warning: " << inputs[0] << " lacks codes "
+    std::cerr << "vantrel_font_convert: warning: " << files::printable(inputs[0]) << " lacks codes "
               << hex_list(glyphs.from_fallback) << "; taken from the next fonts\n";
   }
   if (!glyphs.missing.empty()) {
@@ -73,11 +73,10 @@ int main(int argc, char** argv) {
   for (const std::string& path : inputs) {
     made_from += (made_from.empty() ? "" : ", ") + path.substr(path.find_last_of('/') + 1);
   }
-  std::ofstream out(output);
-  out << font::to_cpp(glyphs, made_from);
-  out.close();
-  if (!out) {
-    std::cerr << "vantrel_font_convert: cannot write " << output << "\n";
+  // Whole or not at all, by the program's file rules.
+  if (const std::string fault = files::write(output, font::to_cpp(glyphs, made_from));
+      !fault.empty()) {
+    std::cerr << "vantrel_font_convert: " << fault << "\n";
     return 1;
   }
   return 0;

@@ -109,14 +109,20 @@ bool parse_psf(const std::vector<uint8_t>& bytes, PsfFont& font, std::string& er
 bool read_psf_file(const std::string& path, PsfFont& font, std::string& error) {
   gzFile file = gzopen(path.c_str(), "rb");  // reads plain files as they are
   if (file == nullptr) return fail(error, "cannot open " + path);
+  // A console font is some kilobytes; past this (unpacked) it is none.
+  constexpr size_t kLongestFont = 1 << 20;
   std::vector<uint8_t> bytes;
   uint8_t buffer[16384];
   int n = 0;
-  while ((n = gzread(file, buffer, sizeof buffer)) > 0)
+  while (bytes.size() <= kLongestFont && (n = gzread(file, buffer, sizeof buffer)) > 0)
     bytes.insert(bytes.end(), buffer, buffer + n);
   const bool failed = n < 0;
   gzclose(file);
   if (failed) return fail(error, "cannot read " + path);
+  if (bytes.size() > kLongestFont) {
+    return fail(error, path + ": longer than " + std::to_string(kLongestFont) +
+                           " bytes, the limit of a console font");
+  }
   if (!parse_psf(bytes, font, error)) return fail(error, path + ": " + error);
   return true;
 }

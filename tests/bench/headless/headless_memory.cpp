@@ -63,9 +63,11 @@ void run(const char* what, const std::string& script, headless::HeadlessOptions:
 
 int main() {
   const std::string hour = std::to_string(60 * kMinute);
-  run("the title waits an hour", "at " + hour + " tap Space", headless::HeadlessOptions::Keep::None, 60);
+  run("the title waits an hour", "at " + hour + " tap Space", headless::HeadlessOptions::Keep::None,
+      60);
   run("Down held an hour in the first document", "at 60 tap Space at 230 hold Down " + hour,
       headless::HeadlessOptions::Keep::None, 60);
   run("for comparison, every frame kept, 5 minutes",
-      "at " + std::to_string(5 * kMinute) + " tap Space", headless::HeadlessOptions::Keep::Every, 5);
+      "at " + std::to_string(5 * kMinute) + " tap Space", headless::HeadlessOptions::Keep::Every,
+      5);
 }

@@ -2,8 +2,12 @@
 
 #include <string>
 
-#include "show_support.h"
+#include "keyboard/keyboard.h"
+#include "palette/palette.h"
+#include "platform/console.h"
+#include "platform/hardware.h"
 #include "tests/pc/event_log.h"
+#include "tests/support/run.h"
 
 namespace {
 

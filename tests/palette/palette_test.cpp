@@ -1,9 +1,13 @@
+#include "palette/palette.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
-#include "show_support.h"
+#include "platform/hardware.h"
+#include "tests/support/run.h"
 
 namespace {
 
