@@ -30,6 +30,11 @@ class HostKeys {
   }
   // The stamp of the key's last press.
   const Stamp& pressed(pc::Key key) const { return at(key).stamp; }
+  // The earliest machine time a press of the key can go down at.
+  int64_t free_at(pc::Key key, int64_t after_up_ns = 0) const {
+    const Down& d = at(key);
+    return std::max(d.last, d.up + after_up_ns);
+  }
   // The key came up after `held_ns` down; it goes up no earlier than
   // `not_before` (machine time).
   void release(pc::Key key, int64_t held_ns, int64_t not_before, pc::Keyboard& keyboard) {

@@ -6,11 +6,13 @@ mergeInto(LibraryManager.library, {
       vantrel.sleep(ms, wakeUp);
     });
   },
-  web_next_key: function (code, size, time) {
+  web_next_key: function (code, size, time, rows) {
     var key = vantrel.nextKey();
     if (!key) return 0;
     stringToUTF8(key.code, code, size);
     HEAPF64[time >> 3] = key.time;
+    HEAP32[rows >> 2] = key.rows || 0;
+    if (key.rows) return 3;
     return key.down ? 1 : 2;
   },
   web_picture: function (rgba, frame, x, y, w, h) {

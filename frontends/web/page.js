@@ -147,6 +147,15 @@ var vantrel = (function () {
     passKey({down: true, code: code, time: time});
     passKey({down: false, code: code, time: time + ms});
   }
+  // A stroke of so many rows: the PC puts the key down at the start of a
+  // frame and up just before the start of the frame `rows` later, so that
+  // the program, which moves a row as it sees the key and one at the start
+  // of each frame it is still down in, moves that many, however late a busy
+  // host lets it look.
+  function rowStroke(code, time, rows) {
+    if (held.has(code)) return;
+    passKey({down: true, code: code, time: time, rows: rows});
+  }
 
   // The browser's own keys: moving the focus on, the function keys, and
   // whatever is held with Ctrl, Alt or Meta, the modifiers themselves too.
@@ -263,9 +272,7 @@ var vantrel = (function () {
   }, true);
 
   // A notch of the wheel, or a trackpad's deltas adding up to one, is three
-  // rows of Down or Up, as text viewers scroll: the document moves as the
-  // key goes down and at the start of each frame it is still down in, so
-  // the key is down for two frames.
+  // rows of Down or Up, as text viewers scroll.
   var NOTCH_PX = 50;
   var wheeled = 0;
   window.addEventListener('wheel', function (event) {
@@ -278,7 +285,7 @@ var vantrel = (function () {
     wheeled += dy;
     if (Math.abs(wheeled) < NOTCH_PX) return;
     wheeled = 0;
-    stroke(dy > 0 ? 'ArrowDown' : 'ArrowUp', event.timeStamp, 2 * FRAME_MS);
+    rowStroke(dy > 0 ? 'ArrowDown' : 'ArrowUp', event.timeStamp, 3);
   }, {passive: false});
 
   // --- the issue in words, for a reader who does not see the screen --------

@@ -23,8 +23,9 @@ extern "C" {
 // Gives the page back to the browser for ms, or until a key comes in; the
 // ms of it that the page was hidden and the machine stood still.
 double web_sleep(double ms);
-// The next key event the page took: 1 down, 2 up, 0 none; its code and time.
-int web_next_key(char* code, int size, double* time_ms);
+// The next key event the page took: 1 down, 2 up, 3 a stroke of `rows`
+// rows, 0 none; its code and time.
+int web_next_key(char* code, int size, double* time_ms, int* rows);
 // A new picture to show at the next refresh: 720x400 RGBA dots, of which
 // the rectangle at x, y, w by h dots changed.
 void web_picture(const uint8_t* rgba, double frame, int x, int y, int w, int h);
@@ -126,12 +127,24 @@ class WebFrontend : public pc::Frontend {
   void poll() override {
     char code[32];
     double time_ms = 0;
-    while (const int kind = web_next_key(code, sizeof code, &time_ms)) {
+    int rows = 0;
+    while (const int kind = web_next_key(code, sizeof code, &time_ms, &rows)) {
       if (!keys_taken_) continue;
       pc::Key key{};
       if (!web::pc_key(code, key)) continue;
       Machine& m = Machine::get();
-      if (kind == 1) {
+      if (kind == 3) {
+        // Down from the start of the next frame, a frame after the last
+        // stroke, up just before the start of the frame `rows` later: the
+        // program sees it as it goes down and at the start of each frame
+        // but the last, as long as no look of it comes a frame late.
+        const int64_t from = std::max(m.input_time(), keys_.free_at(key, pc::frame_start_ns(1)));
+        const int64_t frame = pc::frame_at_ns(from) + 1;
+        const int64_t at = pc::frame_start_ns(frame);
+        keys_.press(key, time_ms, at, m.keyboard());
+        keys_.release(key, pc::frame_start_ns(frame + std::max(rows, 1)) - 1 - at, at,
+                      m.keyboard());
+      } else if (kind == 1) {
         // Strokes read together (a tap and the next, the wheel's notches)
         // follow one another, a frame apart: the program, which looks at
         // the keys once a frame while one is down, sees it up in between.

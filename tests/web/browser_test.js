@@ -130,10 +130,11 @@ const cases = {
     const [[f0, t0], [f1, t1]] = [log[0], log[log.length - 1]];
     const rate = ((f1 - f0) * 1000) / (t1 - t0);
     // The display's refreshes (60 a second here) blur each end by a refresh,
-    // and a loaded host may show neither the first frame nor the last of the
-    // fade: over half a second of it that is still within 7 a second.
+    // and a loaded host may show neither the first frames nor the last of
+    // the fade (a busy browser starts the page late): over 0.4 s of it that
+    // is still within 7 a second.
     console.log(`fades: frames ${f0} to ${f1} in ${(t1 - t0).toFixed(0)} ms, ${rate.toFixed(2)} a second`);
-    check(f1 - f0 >= 35 && Math.abs(rate - 70.086) < 7,
+    check(f1 - f0 >= 28 && Math.abs(rate - 70.086) < 7,
           `frames ${f0} to ${f1} in ${(t1 - t0).toFixed(0)} ms: ${rate.toFixed(1)} a second`);
   },
 
@@ -183,12 +184,7 @@ const cases = {
     await d.settle(page);
     await onward(page, session, 'Space');
     const tapDown = async (send) => {
-      const before = await d.canvas(page);
-      const keysBefore = (await d.state(page)).keys.length;
-      await send();
-      await d.settle(page);
-      const after = await d.canvas(page);
-      const keys = (await d.state(page)).keys.slice(keysBefore);
+      const {before, after, keys} = await around(page, send);
       check(keys.length === 2 && keys[0].down && !keys[1].down,
             `the page saw ${JSON.stringify(keys)} for one tap`);
       const held = Math.max(keys[1].time - keys[0].time, keys[1].seen - keys[0].seen);
@@ -355,12 +351,15 @@ const cases = {
 
   // The browser's keys stay the browser's: none is the reader's "any key"
   // at the title, none reaches the PC, and the browser acts on those that
-  // headless Chromium acts on. Each in a page of its own.
-  async shortcuts({browser, url}) {
+  // headless Chromium acts on. Each in a page of its own. Firefox does not
+  // act on keys that WebDriver makes, which never reach its own shortcuts:
+  // there each is one the page has to leave alone.
+  async shortcuts({browser, url, kind}) {
     const chords = [['Alt', 'ArrowLeft', 'back'], ['Ctrl', 'KeyR', 'reload'], [null, 'F5', 'reload'],
                     ['Ctrl', 'KeyW', 'close'], ['Alt', 'KeyD', 'stay'], ['Meta', 'KeyR', 'stay'],
                     [null, 'F11', 'stay'], [null, 'Tab', 'stay'], ['Ctrl', null, 'stay']];
-    for (const [modifier, key, then] of chords) {
+    for (const [modifier, key, acted] of chords) {
+      const then = kind === 'chromium' ? acted : 'stay';
       const what = [modifier, key].filter(Boolean).join('+');
       const {page, session, problems} = await d.openShow(browser, url);
       await d.settle(page);
@@ -412,15 +411,22 @@ const cases = {
   // sideways, as wide as fits in whole device pixels, nearest dot, with
   // every word of the hint and every key of the pad in view and off the
   // picture; on a desktop monitor a whole multiple of the VGA's dots, dot
-  // for dot. What the browser shows is its own screenshot.
-  async sizes({browser, url}) {
+  // for dot. What the browser shows is its own screenshot. Firefox driven
+  // over WebDriver BiDi has no touch screen, and no mobile viewport: there
+  // the phones' sizes are a window as small, with no pad.
+  async sizes({browser, url, kind}) {
+    const asTheBrowserCan = ({device, ...rest}) => {
+      if (kind === 'chromium') return {device, ...rest};
+      const {isMobile, hasTouch, ...window} = device;
+      return {device: window, ...rest};
+    };
     const screens = [
       {what: '390x844@3', device: PHONE, share: 0.9},
       {what: '390x844@3 at 4:3', device: PHONE, share: 0.9, aspect: true},
       {what: '844x390@3', device: PHONE_SIDEWAYS},
       {what: '1920x1080@1', device: {viewport: {width: 1920, height: 1080}}, whole: 2},
       {what: '3840x2160@1', device: {viewport: {width: 3840, height: 2160}}, whole: 5},
-    ];
+    ].map(asTheBrowserCan);
     for (const {what, device, share, aspect, whole} of screens) {
       const {page, problems} = await d.openShow(browser, url, device);
       await d.settle(page);

@@ -163,7 +163,7 @@ async function openShow(browser, url, device = {viewport: {width: 1000, height: 
   await page.goto(url, {waitUntil: 'load'});
   const session = browser.browserType().name() === 'chromium'
       ? await page.context().newCDPSession(page)
-      : {keyboard: page.keyboard};
+      : {keyboard: page.keyboard, mouse: page.mouse};
   return {page, session, problems};
 }
 
@@ -196,11 +196,12 @@ const MODIFIERS = {Alt: 1, Ctrl: 2, Meta: 4, Shift: 8};
 
 // In Chromium a key event of the DevTools protocol, with its own time if
 // more.timestamp gives one. In Firefox an action of WebDriver BiDi, which
-// takes the time it is sent; a keyDown of a key held is the browser's repeat.
+// takes the time it is sent; a keyDown of a key held is the browser's repeat,
+// and the modifiers are those held down by earlier actions.
 async function keyEvent(session, type, name, more = {}) {
   const k = KEYS[name];
   if (session.keyboard) {
-    await (type === 'keyDown' ? session.keyboard.down(k.key) : session.keyboard.up(k.key));
+    await (type === 'keyUp' ? session.keyboard.up(k.key) : session.keyboard.down(k.key));
     return;
   }
   const event = {type, code: k.code, key: k.key, windowsVirtualKeyCode: k.keyCode,
@@ -261,8 +262,14 @@ async function drag(session, x, y, dy, steps, stepMs) {
 }
 
 // A notch of the wheel is deltaY 100 in Chromium; a trackpad gives less.
-function wheel(session, x, y, deltaY) {
-  return session.send('Input.dispatchMouseEvent', {type: 'mouseWheel', x, y, deltaX: 0, deltaY});
+// Firefox: WebDriver BiDi's wheel action, in CSS pixels as well.
+async function wheel(session, x, y, deltaY) {
+  if (session.mouse) {
+    await session.mouse.move(x, y);
+    await session.mouse.wheel(0, deltaY);
+    return;
+  }
+  await session.send('Input.dispatchMouseEvent', {type: 'mouseWheel', x, y, deltaX: 0, deltaY});
 }
 
 function state(page) {

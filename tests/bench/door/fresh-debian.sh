@@ -39,7 +39,7 @@ mount -t tmpfs tmpfs "$root/tmp"
 installed() { chroot "$root" dpkg-query -W -f='${Status}\n' | grep -c 'install ok installed'; }
 before=$(installed)
 : >"$work/pane"
-start=$(date +%s.%N)
+start=$(date +%s%N)
 tmux -L "$sock" -f /dev/null new-session -d -s door -x 100 -y 30 \
   "chroot $root /usr/bin/env -i TERM=screen LANG=C.UTF-8 HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin bash -c 'cd /src && ./run.sh; echo run.sh ended \$?; sleep 100000'"
 tmux -L "$sock" pipe-pane -t door "cat >>$work/pane"
@@ -47,7 +47,8 @@ title=never
 while :; do
   screen=$(tmux -L "$sock" capture-pane -p -t door)
   if grep -q 'read it slowly' <<<"$screen"; then
-    title=$(echo "$(date +%s.%N) - $start" | bc)
+    ms=$((($(date +%s%N) - start) / 1000000))
+    title=$((ms / 1000)).$(printf %03d $((ms % 1000)))
     break
   fi
   grep -q 'run.sh ended' <<<"$screen" && break
