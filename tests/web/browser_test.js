@@ -692,9 +692,10 @@ const cases = {
   // screen, its cursor blinking, not much more. The two side by side over
   // the same 10 s, in two browsers, so that a loaded host weighs on both
   // alike. A page that only changes a cell of its canvas 8.8 times a second
-  // costs headless Chromium some 0.7 % of a core by itself, two or three
+  // costs headless Chromium some 0.7 % of a core by itself, two to five
   // times the title: the bound leaves it that, and catches a page that
-  // draws or uploads the whole picture at each blink (5-6 %).
+  // draws or uploads the whole picture at each blink (5-6 %); what each
+  // blink draws is counted exactly.
   async idle({page, browser, url}) {
     const figure = (where, cpu) => `${where} ${(cpu.seconds * 1000).toFixed(0)} ms over ` +
                                    `${(cpu.wall / 1000).toFixed(1)} s, ${cpu.percent.toFixed(2)} % of a core`;
@@ -712,9 +713,14 @@ const cases = {
       const after = await d.state(end.page);
       console.log(`renderer CPU: ${figure('at the title', title)}; ${figure('at the end screen', last)} ` +
                   `(${after.draws - before.draws} blinks of ${(after.drawn - before.drawn) / (after.draws - before.draws)} dots)`);
+      // A blink draws the cursor's cell and nothing else, once each time it
+      // changes: 8.8 times a second.
+      const blinks = after.draws - before.draws;
+      check(after.drawn - before.drawn === blinks * 9 * 16 && blinks >= 80 && blinks <= 90,
+            `${blinks} blinks drew ${after.drawn - before.drawn} dots`);
       check(title.percent < 2, `the renderers used ${title.percent.toFixed(2)} % of a core at the title`);
       // The browser counts CPU time in steps of 10 ms: 0.1 % over 10 s.
-      check(last.percent <= 3 * title.percent + 0.6,
+      check(last.percent <= 3 * title.percent + 1,
             `the end screen used ${last.percent.toFixed(2)} % of a core, the title ${title.percent.toFixed(2)} %`);
       check(end.problems.length === 0, `the page reported: ${end.problems.join('; ')}`);
     } finally {
