@@ -27,6 +27,15 @@ struct Frame {
   bool blink_enabled = true;   // attribute bit 7 blinks (else bright background)
 };
 
+// Some cell's character blinks: its bit 7 is set and means blink.
+inline bool has_blinking_cells(const Frame& frame) {
+  if (!frame.blink_enabled) return false;
+  for (int i = 1; i < TEXT_BYTES; i += 2) {
+    if (frame.text[i] & 0x80) return true;
+  }
+  return false;
+}
+
 class Frontend {
  public:
   virtual ~Frontend() = default;

@@ -87,8 +87,19 @@ void Keyboard::pop() {
 }
 
 void Keyboard::move_back(int64_t after, int64_t by) {
+  // All by the same, so that every hold keeps its length: no further than
+  // the first of them to `after`.
+  int64_t first = INT64_MAX;
+  const auto look = [&](int64_t t) {
+    if (t > after) first = std::min(first, t);
+  };
+  for (const Action& a : actions_) look(a.t);
+  for (const Out& o : out_) look(o.t);
+  if (holding_) look(next_repeat_);
+  if (first == INT64_MAX) return;
+  by = std::min(by, first - after);
   const auto sooner = [&](int64_t& t) {
-    if (t > after) t = std::max(after, t - by);
+    if (t > after) t -= by;
   };
   for (Action& a : actions_) sooner(a.t);
   for (Out& o : out_) sooner(o.t);

@@ -32,8 +32,9 @@ class Keyboard {
   // Time of the last key action given; the repeats of a held key go on after it.
   int64_t last_action_ns() const { return last_action_; }
   bool idle() const;  // nothing more to send but repeats
-  // Everything due after `after` comes `by` sooner, but not before `after`:
-  // the time between is gone (the host was stopped).
+  // Everything due after `after` comes `by` sooner, or as much sooner as
+  // it can without any of it coming before `after`: the time between is
+  // gone (the host was stopped).
   void move_back(int64_t after, int64_t by);
 
  private:

@@ -130,10 +130,26 @@ int64_t Machine::next_edge() const {
 
 void Machine::end_of_frame(int64_t frame) {
   if (options_.frontend == nullptr) return;
+  presented_ = snapshot();
+  presented_.number = frame;
+  have_presented_ = true;
+  options_.frontend->present(presented_);
+  // Input read while catching up would take effect no sooner: it waits
+  // until the machine is near the host again.
+  if (options_.mode == TimeMode::Real && !catching_up(presented_)) options_.frontend->poll();
+}
+
+// The screen's memory, colours and cursor are as the last frame presented
+// had them: the front-end shows what the machine has.
+bool Machine::shows_as_presented() const {
+  if (!have_presented_) return false;
   Frame f = snapshot();
-  f.number = frame;
-  options_.frontend->present(f);
-  if (options_.mode == TimeMode::Real) options_.frontend->poll();
+  f.number = presented_.number;
+  return f.text == presented_.text && f.colors == presented_.colors &&
+         f.cursor_column == presented_.cursor_column && f.cursor_row == presented_.cursor_row &&
+         f.cursor_start == presented_.cursor_start && f.cursor_end == presented_.cursor_end &&
+         f.cursor_enabled == presented_.cursor_enabled &&
+         f.blink_enabled == presented_.blink_enabled;
 }
 
 void Machine::take_interrupts() {
@@ -236,7 +252,13 @@ void Machine::wait_for_change(const Device& device, uint16_t port) {
     const int64_t next_frame = frame_start_ns(frame() + 1);
     const int64_t change = device.next_change(port, now());
     if (change == Device::UNTIL_INPUT) {
-      host_wait_for_key(next_frame);
+      // What was drawn since the last frame shows at the end of this one:
+      // only then may the front-end sleep on.
+      if (shows_as_presented()) {
+        host_wait_for_key(next_frame);
+      } else {
+        host_wait(next_frame);
+      }
       if (options_.frontend != nullptr) options_.frontend->poll();
       // The frames slept through, at once, up to the key if one came.
       const int64_t host = std::max(host_position(Clock::MAX_LAG + Clock::LONGEST_STILL), now());

@@ -73,8 +73,9 @@ class Machine {
   TimeMode mode() const { return options_.mode; }
   // Host monotonic clock in ns; what real time runs on.
   static int64_t host_ns() { return pc::host_ns(); }
-  // Machine time of a host instant (real time).
+  // Machine time of a host instant (real time), and back.
   int64_t machine_time(int64_t host) const { return clock_.machine_time(host); }
+  int64_t host_time(int64_t machine) const { return clock_.host_time(machine); }
   // Real time: the host ran on for ns with the machine held still.
   void stand_still(int64_t ns) { clock_.stand_still(ns); }
   // When input that comes in now takes effect: never before the machine's now.
@@ -123,6 +124,7 @@ class Machine {
   void host_wait(int64_t deadline);
   void host_wait_for_key(int64_t next_frame);
   void end_of_frame(int64_t frame);
+  bool shows_as_presented() const;
   void boot_bios();
 
   BootOptions options_;
@@ -136,6 +138,8 @@ class Machine {
   // The device behind each of the ISA bus's 1024 ports, from their PORTS.
   std::array<Device*, 0x400> ports_{};
 
+  Frame presented_;  // the last frame handed to the front-end
+  bool have_presented_ = false;
   // spin detection: the last access was a read of this port giving this value
   bool last_was_read_ = false;
   uint16_t last_port_ = 0;

@@ -1,8 +1,8 @@
 // The host's keys on the PC's keyboard, in machine time. A key goes down
 // where input that comes in now takes effect, and up as long after its press
 // as the host says it was down, however late either event was read; each
-// key's events reach the PC in the order they came. Pure: times are passed
-// in.
+// key's events reach the PC in the order they came. The machine's times are
+// passed in, so that a bare keyboard can be tested with it.
 #pragma once
 
 #include <algorithm>

@@ -67,14 +67,6 @@ bool cursor_shows(const pc::Frame& frame) {
          frame.cursor_column < pc::SCREEN_COLUMNS && frame.cursor_row < pc::SCREEN_ROWS;
 }
 
-bool has_blinking_cells(const pc::Frame& frame) {
-  if (!frame.blink_enabled) return false;
-  for (int i = 1; i < pc::TEXT_BYTES; i += 2) {
-    if (frame.text[i] & 0x80) return true;
-  }
-  return false;
-}
-
 VANTREL_WIDE_VECTORS void rasterise(const pc::Frame& frame, uint32_t* out, uint32_t rows) {
   static const CellLines cell_lines = make_cell_lines();
   static const DotMasks dot_masks = make_dot_masks();
@@ -109,7 +101,7 @@ VANTREL_WIDE_VECTORS void rasterise(const pc::Frame& frame, uint32_t* out, uint3
     uint32_t* line = out + static_cast<size_t>(row) * CELL_HEIGHT * WIDTH;
     for (int y = 0; y < CELL_HEIGHT; ++y) {
       uint32_t* dot = line + static_cast<size_t>(y) * WIDTH;
-#pragma GCC unroll 8
+#pragma GCC unroll 16
       for (const Ink& cell : ink) {
         const uint16_t dots = (*cell.lines)[y];
         const Dots8 eight = cell.bg ^ (cell.diff & dot_masks[dots >> 1]);

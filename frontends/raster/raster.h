@@ -33,8 +33,6 @@ struct CursorLines {
 CursorLines cursor_lines(uint8_t start, uint8_t end);
 // The cursor is on the screen with lines to show, and lit in this frame.
 bool cursor_shows(const pc::Frame& frame);
-// Some cell's character blinks: its bit 7 is set and means blink.
-bool has_blinking_cells(const pc::Frame& frame);
 
 // A DAC colour as 8-bit RGB, 0xRRGGBB.
 inline uint32_t to_rgb(pc::Rgb c) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "frontends/common/rest.h"
 #include "frontends/terminal/signals.h"
 #include "pc/clock.h"
 
@@ -62,6 +63,11 @@ void TerminalFrontend::present(const pc::Frame& frame) {
   if (log_ != nullptr) write_log(frame);
 }
 
+void TerminalFrontend::wait_for_key(int64_t next_frame_ns) {
+  wait(have_frame_ ? frontends::still_until(Machine::get(), newest_, false, next_frame_ns)
+                   : next_frame_ns);
+}
+
 void TerminalFrontend::write_log(const pc::Frame& frame) {
   int level = 0;
   for (const pc::Rgb& c : frame.colors) level += c.r + c.g + c.b;
@@ -75,6 +81,8 @@ void TerminalFrontend::write_log(const pc::Frame& frame) {
     std::fprintf(log_, " %08x", h);
   }
   std::fputc('\n', log_);
+  // Whole lines as they come: the frames after a key may be the last for a while.
+  std::fflush(log_);
 }
 
 bool TerminalFrontend::read_input() {

@@ -28,6 +28,9 @@ class TerminalFrontend : public pc::Frontend {
 
   void present(const pc::Frame& frame) override;
   void wait(int64_t deadline_ns) override;
+  // The terminal blinks its own cursor: the picture changes only with the
+  // blinking characters.
+  void wait_for_key(int64_t next_frame_ns) override;
   void poll() override;
 
   // After the run: draws `frame` and waits until it is all out.

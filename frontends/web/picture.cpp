@@ -27,7 +27,7 @@ bool blink_turned(const pc::Frame& a, const pc::Frame& b) {
 
 bool same_picture(const pc::Frame& a, const pc::Frame& b) {
   if (a.text != b.text || a.colors != b.colors || a.blink_enabled != b.blink_enabled) return false;
-  if (raster::has_blinking_cells(a) && blink_turned(a, b)) return false;
+  if (pc::has_blinking_cells(a) && blink_turned(a, b)) return false;
   return same_cursor(a, b);
 }
 

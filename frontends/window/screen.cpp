@@ -116,14 +116,14 @@ bool Screen::looks_same(const pc::Frame& f) const {
          f.cursor_start == s.cursor_start && f.cursor_end == s.cursor_end &&
          f.cursor_enabled == s.cursor_enabled && f.blink_enabled == s.blink_enabled &&
          raster::cursor_shows(f) == raster::cursor_shows(s) &&
-         (!raster::has_blinking_cells(f) || pc::blink_lit(f.number) == pc::blink_lit(s.number));
+         (!pc::has_blinking_cells(f) || pc::blink_lit(f.number) == pc::blink_lit(s.number));
 }
 
 Screen::Rows Screen::changed_rows(const pc::Frame& f) const {
   const pc::Frame& s = frame_;
   Rows rows;
   if (!have_frame_ || f.colors != s.colors || f.blink_enabled != s.blink_enabled ||
-      (raster::has_blinking_cells(f) && pc::blink_lit(f.number) != pc::blink_lit(s.number))) {
+      (pc::has_blinking_cells(f) && pc::blink_lit(f.number) != pc::blink_lit(s.number))) {
     return rows.set();
   }
   constexpr int kRowBytes = pc::SCREEN_COLUMNS * 2;

@@ -8,7 +8,9 @@
 
 #include "frontends/common/after_return.h"
 #include "frontends/common/host_keys.h"
+#include "frontends/common/rest.h"
 #include "frontends/common/signals.h"
+#include "frontends/raster/raster.h"
 #include "frontends/window/event_wait.h"
 #include "frontends/window/keymap.h"
 #include "frontends/window/screen.h"
@@ -39,8 +41,15 @@ class WindowFrontend : public pc::Frontend {
       : screen_(screen), events_(events), watch_(watch) {}
 
   void present(const pc::Frame& frame) override {
+    shown_ = frame;
     if (Machine::get().catching_up(frame)) return;
     screen_.show(frame);
+  }
+
+  // The picture changes only with the cursor's blink, or the characters'.
+  void wait_for_key(int64_t next_frame_ns) override {
+    const bool cursor = raster::cursor_shows(lit(shown_));
+    wait(frontends::still_until(Machine::get(), shown_, cursor, next_frame_ns));
   }
 
   void wait(int64_t deadline_ns) override {
@@ -96,7 +105,14 @@ class WindowFrontend : public pc::Frontend {
     uint32_t ms = 0;
     bool server_time = false;  // the X server's, else SDL's
   };
+  // The frame at a time its cursor is lit.
+  static pc::Frame lit(pc::Frame f) {
+    f.number = 0;
+    return f;
+  }
+
   frontends::HostKeys<Stamp> keys_;
+  pc::Frame shown_;
   Screen& screen_;
   EventWait& events_;
   X11Watch& watch_;
@@ -107,7 +123,7 @@ class WindowFrontend : public pc::Frontend {
 bool after_return(Machine& m, Screen& screen, EventWait& events, X11Watch& watch) {
   bool gone = false;
   frontends::after_return(
-      m, 1, [&](const pc::Frame& frame) { screen.show(frame); },
+      m, frontends::BLINK_FRAMES, [&](const pc::Frame& frame) { screen.show(frame); },
       [&](int64_t next) {
         SDL_Event e;
         while (events.next(next, e)) {

@@ -131,27 +131,6 @@ INSTANTIATE_TEST_SUITE_P(
                        150,
                        200}));
 
-// Time the host lost: what the keyboard had to send after it comes that much
-// sooner, in the same order, and nothing before the moment it was lost.
-TEST(Keyboard, MovesWhatComesAfterALossBack) {
-  pc::Keyboard k;
-  k.set_typematic(false);
-  k.press({0x1E, false}, 100);
-  k.release({0x1E, false}, 900);
-  k.press({0x48, true}, 1'000);
-  k.move_back(300, 650);
-  std::vector<std::pair<int64_t, int>> sent;
-  int64_t t = 0;
-  uint8_t byte = 0;
-  while (k.peek(t, byte)) {
-    sent.emplace_back(t, byte);
-    k.pop();
-  }
-  const std::vector<std::pair<int64_t, int>> expected = {
-      {100, 0x1E}, {300, 0x9E}, {350, 0xE0}, {350, 0x48}};
-  EXPECT_EQ(sent, expected);
-}
-
 TEST(Vga, OnlyTheInputStatusChangesOnItsOwn) {
   Machine& m = Machine::boot({});
   const int64_t now = m.now();

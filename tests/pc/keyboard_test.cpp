@@ -171,6 +171,21 @@ TEST(KeyboardDevice, AHeldKeyRepeatsItsMakeCode) {
   EXPECT_EQ(out, expected);
 }
 
+// Time the host lost: what the keyboard had to send after it comes that much
+// sooner, or as much as it can without coming before the moment it was
+// lost, every key down as long as it was.
+TEST(KeyboardDevice, MovesWhatComesAfterALossBack) {
+  pc::Keyboard k;
+  k.set_typematic(false);
+  k.press({0x1E, false}, 100);
+  k.release({0x1E, false}, 900);
+  k.press({0x48, true}, 1'000);
+  k.move_back(300, 650);
+  const std::vector<std::pair<int64_t, uint8_t>> expected = {
+      {100, 0x1E}, {300, 0x9E}, {400, 0xE0}, {400, 0x48}};
+  EXPECT_EQ(all_bytes(k), expected);
+}
+
 TEST(KeyboardDevice, AKeyHeldForTwoSecondsRepeatsSeventeenTimes) {
   pc::Keyboard k;
   k.press({0x1C, false}, 0);

@@ -109,55 +109,52 @@ TEST(Retrace, RealTimeLosesNoFrameToAHeldKeysRepeats) {
   EXPECT_TRUE(lost.empty()) << lost.size() << " frames lost, the first " << lost[0];
 }
 
-TEST(Retrace, ALongStopIsSkippedNotPlayedFast) {
+// The program stops for 700 ms (49 frames), the machine told of it as time
+// it stood still or not, then runs on for 100 ms of the host's time: the
+// frames it went through then, and where the first of them was.
+struct AfterAStop {
+  int frames = 0;
+  int64_t first = 0;  // frames on from the one before the stop
+};
+AfterAStop run_a_stop(bool stood_still) {
   pc::BootOptions options;
   options.mode = pc::TimeMode::Real;
   Machine& m = Machine::boot(options);
-  int frames_after_stop = 0;
+  AfterAStop after;
   test_run::expect_returned(m.run([&] {
     wait_retraces(1);
-    const timespec stop{0, 700'000'000};  // 49 frames
-    nanosleep(&stop, nullptr);
-    const int64_t until = Machine::host_ns() + 100'000'000;
-    while (Machine::host_ns() < until) {
-      wait_retraces(1);
-      ++frames_after_stop;
-    }
-  }));
-  // About a quarter of a second is caught up (17 frames) and 100 ms run on
-  // (7); the rest of the stop is not played.
-  EXPECT_GE(frames_after_stop, 20);
-  EXPECT_LE(frames_after_stop, 30);
-}
-
-// The same stop, with the machine told that it stood still: it goes on from
-// the frame it stood at, neither catching up nor skipping.
-TEST(Retrace, AStopTheMachineStoodStillForIsNeitherCaughtUpNorSkipped) {
-  pc::BootOptions options;
-  options.mode = pc::TimeMode::Real;
-  Machine& m = Machine::boot(options);
-  int64_t stood_at = 0;
-  int frames_after_stop = 0;
-  test_run::expect_returned(m.run([&] {
-    wait_retraces(1);
-    stood_at = Machine::get().frame();
+    const int64_t stood_at = Machine::get().frame();
     const int64_t stop_from = Machine::host_ns();
     const timespec stop{0, 700'000'000};
     nanosleep(&stop, nullptr);
-    Machine::get().stand_still(Machine::host_ns() - stop_from);
-    wait_retraces(1);
-    // The next frame, or one or two on for a loaded host (a catch-up is
-    // 17 frames, a stop played fast 49).
-    EXPECT_LE(Machine::get().frame(), stood_at + 3);
+    if (stood_still) Machine::get().stand_still(Machine::host_ns() - stop_from);
     const int64_t until = Machine::host_ns() + 100'000'000;
     while (Machine::host_ns() < until) {
       wait_retraces(1);
-      ++frames_after_stop;
+      if (after.frames++ == 0) after.first = Machine::get().frame() - stood_at;
     }
   }));
-  // 100 ms run on: 7 frames, give or take a loaded host's late wakes.
-  EXPECT_GE(frames_after_stop, 6);
-  EXPECT_LE(frames_after_stop, 12);
+  return after;
+}
+
+TEST(Retrace, ALongStopIsSkippedNotPlayedFast) {
+  // About a quarter of a second is caught up (17 frames) and 100 ms run on
+  // (7); the rest of the stop is not played.
+  const AfterAStop after = run_a_stop(false);
+  EXPECT_GE(after.frames, 20);
+  EXPECT_LE(after.frames, 30);
+}
+
+// As a hidden page does: the machine goes on from the frame it stood at,
+// neither catching up nor skipping.
+TEST(Retrace, AStopTheMachineStoodStillForIsNeitherCaughtUpNorSkipped) {
+  const AfterAStop after = run_a_stop(true);
+  // The next frame, or one or two on for a loaded host (a catch-up is 17
+  // frames, a stop played fast 49); 100 ms run on are 7 frames, give or
+  // take a loaded host's late wakes.
+  EXPECT_LE(after.first, 3);
+  EXPECT_GE(after.frames, 6);
+  EXPECT_LE(after.frames, 12);
 }
 
 TEST(Retrace, FrameTimesFollowTheModeThreeRate) {

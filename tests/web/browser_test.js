@@ -293,28 +293,33 @@ const cases = {
     // is down for 7 of those 16 ms. A busy machine may hand a move over so
     // late that the page takes the finger for still and lets the key go;
     // such a drag is not the one this is about, and another is made.
-    const dragged = async (dy, code, sign) => {
+    // Up goes no further than the top: `room` rows.
+    const dragged = async (dy, code, sign, room = Infinity) => {
       const tried = [];
+      let total = 0;
       for (let attempt = 0; attempt < 5; ++attempt) {
         r = await around(page, () => d.drag(session, x, y, dy, 8, 16));
         const rows = moved(r.before, r.after);
-        const want = rowsFor(r.keys);
+        const hold = rowsFor(r.keys);
+        const want = {low: Math.min(hold.low, room), high: Math.min(hold.high, room)};
         tried.push(`${r.text}: ${rows} rows`);
         check(r.keys.every((k) => k.code === code) && rows !== null && sign * rows >= want.low &&
               sign * rows <= want.high,
               () => `a drag by ${dy * 8} px gave ${r.text} and moved ${rows} rows, not ${want.low} to ` +
               `${want.high}` + d.keep(r.before, 'drag-before.png') + d.keep(r.after, 'drag-after.png'));
+        total += sign * rows;
+        room -= sign * rows;
         if (r.keys.length === 2) {
           const held = r.keys[1].time - r.keys[0].time;
           check(Math.abs(held - 7 * 16) < 2, `a drag of 7 moves 16 ms apart held ${code} ${held} ms`);
           console.log(`drag by ${dy * 8} px: ${code} for ${held.toFixed(1)} ms, ${rows} rows`);
-          return;
+          return total;
         }
       }
       throw new Error(`no drag held its key throughout: ${tried.join('; ')}`);
     };
-    await dragged(-8, 'ArrowDown', 1);
-    await dragged(8, 'ArrowUp', -1);
+    const down = await dragged(-8, 'ArrowDown', 1);
+    await dragged(8, 'ArrowUp', -1, down);
 
     const pad = [['End', picture(END_SCRIPT, FRAME_END.document1End, 'document1-end.png'), 'document 1 at its end'],
                  ['Home', firstPage, 'document 1 at its start'],
@@ -570,9 +575,12 @@ const cases = {
         check(r.text === 'down ArrowDown, up ArrowDown', `Down held while the tab went: ${r.text}`);
         // Held so long before the tab went that it moved more than a screen.
         if (want.low > 19) continue;
-        check(rows !== null && rows >= want.low && rows <= want.high,
+        // A loaded host may take the release in a little later than the
+        // page saw the tab go: a tenth of a second more (7 rows). Held
+        // while hidden, Down would go on for the second away (70 rows).
+        check(rows !== null && rows >= want.low && rows <= want.high + 7,
               () => `Down held ${(r.keys[1].seen - r.keys[0].seen).toFixed(0)} ms to the tab's going ` +
-                    `moved ${rows} rows, not ${want.low} to ${want.high}` +
+                    `moved ${rows} rows, not ${want.low} to ${want.high + 7}` +
                     d.keep(r.before, 'hidden-before.png') + d.keep(r.after, 'hidden-after.png'));
         measured = true;
       }

@@ -28,20 +28,9 @@ measure() {  # PID WHAT
     -v hz="$(getconf CLK_TCK)" 'BEGIN {printf "%.2f s (%.1f%% of one core)", t / hz, t / hz * 5}')"
 }
 
-mkdir "$work/c"
-cp "$com" "$work/c/VANTREL3.COM"
-printf '[sdl]\nusescancodes=false\n[cpu]\ncycles=%s\n[mixer]\nnosound=true\n[autoexec]\nmount c "%s"\nc:\n' \
-  "$cycles" "$work/c" >"$work/dosbox.conf"
-SDL_AUDIODRIVER=dummy dosbox -conf "$work/dosbox.conf" -noconsole >/dev/null 2>&1 &
-dosbox=$!
+. "$(dirname "$0")/dosbox-title.sh"
+dosbox_at_title "$com" "$cycles" "$work"
 pids+=($dosbox)
-window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$dosbox" | head -1)
-xdotool mousemove --window "$window" 100 100
-sleep 2
-# Typed at the prompt, so that the key port holds the release of Enter.
-xdotool type --delay 80 VANTREL3
-xdotool key Return
-sleep 3
 measure "$dosbox" "DOSBox (cycles=$cycles) running VANTREL3.COM"
 # SHOT=FILE: a picture of the screen at the end of the wait, to see the title.
 [ -n "${SHOT:-}" ] && import -window root "$SHOT"

@@ -21,17 +21,18 @@ cleanup() {
 trap cleanup EXIT
 
 wakeups() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ {n += $2} END {print n + 0}'; }
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# CPU time of all its threads, in ns.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{n += $1} END {print n + 0}'; }
 # measure PID WHAT: the figures over $seconds of rest.
 measure() {
   local w0 t0 w1 t1
   w0=$(wakeups "$1")
-  t0=$(ticks "$1")
+  t0=$(cpu_ns "$1")
   sleep "$seconds"
   w1=$(wakeups "$1")
-  t1=$(ticks "$1")
-  awk -v w=$((w1 - w0)) -v t=$((t1 - t0)) -v s="$seconds" -v hz="$(getconf CLK_TCK)" -v what="$2" \
-    'BEGIN {printf "%-52s %8.1f wake-ups/s %8.1f ms CPU/s\n", what, w / s, t * 1000 / hz / s}'
+  t1=$(cpu_ns "$1")
+  awk -v w=$((w1 - w0)) -v t=$((t1 - t0)) -v s="$seconds" -v what="$2" \
+    'BEGIN {printf "%-52s %8.1f wake-ups/s %8.2f ms CPU/s\n", what, w / s, t / 1e6 / s}'
 }
 
 echo "== in a terminal: tmux 80x25, TERM=tmux-256color"
@@ -60,19 +61,9 @@ pids+=($!)
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
 if command -v dosbox >/dev/null && [ -f "$com" ]; then
-  mkdir "$work/c"
-  cp "$com" "$work/c/VANTREL3.COM"
-  printf '[sdl]\nusescancodes=false\n[mixer]\nnosound=true\n[autoexec]\nmount c "%s"\nc:\n' \
-    "$work/c" >"$work/dosbox.conf"
-  SDL_AUDIODRIVER=dummy dosbox -conf "$work/dosbox.conf" -noconsole >/dev/null 2>&1 &
-  dosbox=$!
+  . "$(dirname "$0")/../dos/dosbox-title.sh"
+  dosbox_at_title "$com" auto "$work"
   pids+=($dosbox)
-  window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$dosbox" | head -1)
-  xdotool mousemove --window "$window" 100 100
-  sleep 2
-  xdotool type --delay 80 VANTREL3
-  xdotool key Return
-  sleep 3
   measure "$dosbox" "DOSBox (cycles=auto) running VANTREL3.COM, the title"
   kill "$dosbox"
 fi
@@ -88,7 +79,7 @@ xdotool key --window "$window" space
 sleep 3
 measure "$show" "vantrel3 --window, a document, no key down"
 shown() { grep -vc '^#' "$work/present.log" || true; }
-t0=$(ticks "$show")
+t0=$(cpu_ns "$show")
 f0=$(shown)
 start=$(date +%s.%N)
 for _ in 1 2 3; do
@@ -99,11 +90,11 @@ for _ in 1 2 3; do
   sleep 1.2
   xdotool keyup --window "$window" Up
 done
-t1=$(ticks "$show")
+t1=$(cpu_ns "$show")
 f1=$(shown)
 awk -v t=$((t1 - t0)) -v f=$((f1 - f0)) -v s="$(echo "$(date +%s.%N) - $start" | bc)" \
-  -v hz="$(getconf CLK_TCK)" 'BEGIN {printf "%-52s %8.1f ms CPU/s, %d frames shown in %.1f s (%.2f ms each)\n",
-    "vantrel3 --window, Down and Up held in turn", t * 1000 / hz / s, f, s, t * 1000 / hz / (f ? f : 1)}'
+  'BEGIN {printf "%-52s %8.1f ms CPU/s, %d frames shown in %.1f s (%.2f ms each)\n",
+    "vantrel3 --window, Down and Up held in turn", t / 1e6 / s, f, s, t / 1e6 / (f ? f : 1)}'
 for _ in 1 2 3; do
   xdotool key --window "$window" Escape
   sleep 2.5

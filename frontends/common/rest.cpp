@@ -1,0 +1,17 @@
+#include "frontends/common/rest.h"
+
+#include <algorithm>
+
+namespace frontends {
+
+int64_t still_until(const pc::Machine& m, const pc::Frame& shown, bool cursor_blinks,
+                    int64_t next_frame_ns) {
+  const int64_t change =
+      pc::next_blink_change(shown.number, cursor_blinks, pc::has_blinking_cells(shown));
+  const int64_t longest = next_frame_ns + pc::Clock::LONGEST_STILL;
+  if (change == INT64_MAX) return longest;
+  // A frame is shown once its scan-out is over.
+  return std::clamp(m.host_time(pc::frame_start_ns(change + 1)), next_frame_ns, longest);
+}
+
+}  // namespace frontends
