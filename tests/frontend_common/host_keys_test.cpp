@@ -103,4 +103,18 @@ TEST(HostKeys, TellsWhichKeysAreDown) {
   EXPECT_EQ(down, (std::vector<pc::Key>{kEnter, pc::Key{0x1C, true}}));
 }
 
+// Where the next press of a key can go down: after its last event, and a
+// gap after its last release.
+TEST(HostKeys, TellsWhenAKeyIsFreeAgain) {
+  pc::Keyboard keyboard;
+  frontends::HostKeys<int64_t> keys;
+  EXPECT_EQ(keys.free_at(kDown, 5 * MS), 5 * MS) << "never pressed";
+  keys.press(kDown, 0, 100 * MS, keyboard);
+  EXPECT_EQ(keys.free_at(kDown), 100 * MS) << "down";
+  keys.release(kDown, 50 * MS, 0, keyboard);
+  EXPECT_EQ(keys.free_at(kDown), 150 * MS);
+  EXPECT_EQ(keys.free_at(kDown, 14 * MS), 164 * MS);
+  EXPECT_EQ(keys.free_at(kEnter, 14 * MS), 14 * MS) << "another key";
+}
+
 }  // namespace
