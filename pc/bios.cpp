@@ -3,6 +3,7 @@
 #include "pc/bios.h"
 
 #include "pc/event_recorder.h"
+#include "pc/keys.h"
 #include "pc/machine.h"
 
 namespace pc {
@@ -17,6 +18,21 @@ using bda::KEYBOARD_HEAD, bda::KEYBOARD_TAIL, bda::KEYBOARD_STATUS1, bda::KEYBOA
     bda::KEYBOARD_STATUS3;
 constexpr uint16_t BUFFER_START = bda::KEYBOARD_BUFFER, BUFFER_END = bda::KEYBOARD_BUFFER_END;
 
+constexpr uint8_t PREFIX_E0 = 0xE0, PREFIX_E1 = 0xE1;
+constexpr uint8_t BREAK_BIT = 0x80;
+consteval uint8_t make_of(std::string_view name) {
+  return key_of(name).code;
+}
+constexpr uint8_t LEFT_SHIFT = make_of("LShift"), RIGHT_SHIFT = make_of("RShift");
+constexpr uint8_t CTRL = make_of("LCtrl"), ALT = make_of("LAlt");
+constexpr uint8_t CAPS_LOCK = make_of("CapsLock"), NUM_LOCK = make_of("NumLock");
+constexpr uint8_t SCROLL_LOCK = make_of("ScrollLock");
+constexpr uint8_t ENTER = make_of("Enter"), SLASH = make_of("Slash");
+constexpr uint8_t PAD_FIRST = make_of("Kp7"), PAD_LAST = make_of("KpPeriod");
+constexpr uint8_t PAD_MINUS = make_of("KpMinus"), PAD_PLUS = make_of("KpPlus");
+constexpr uint8_t INSERT = make_of("Insert"), DELETE = make_of("Delete");
+constexpr uint8_t F1 = make_of("F1"), F10 = make_of("F10");
+
 // ASCII of the main block by scan code, plain and shifted; 0 for none.
 constexpr char kPlain[] =
     "\0\x1b"
@@ -27,24 +43,25 @@ constexpr char kShifted[] =
 constexpr uint8_t kPadDigits[] = {'7', '8', '9', '-', '4', '5', '6', '+', '1', '2', '3', '0', '.'};
 
 uint16_t translate(uint8_t make, bool extended, uint8_t s1) {
-  const bool shift = (s1 & 0x03) != 0, ctrl = (s1 & 0x04) != 0, alt = (s1 & 0x08) != 0;
+  const bool shift = (s1 & (bda::LEFT_SHIFT | bda::RIGHT_SHIFT)) != 0;
+  const bool ctrl = (s1 & bda::CTRL) != 0, alt = (s1 & bda::ALT) != 0;
   if (extended) {
-    if (make == 0x1C) return 0xE00D;                 // keypad Enter
-    if (make == 0x35) return 0xE02F;                 // keypad /
+    if (make == ENTER) return 0xE00D;                // keypad Enter
+    if (make == SLASH) return 0xE02F;                // keypad /
     return static_cast<uint16_t>(make << 8 | 0xE0);  // grey cursor keys
   }
-  if (make >= 0x47 && make <= 0x53) {
-    const bool num = (s1 & 0x20) != 0;
-    if (num != shift) return static_cast<uint16_t>(make << 8 | kPadDigits[make - 0x47]);
-    if (make == 0x4A || make == 0x4E)
-      return static_cast<uint16_t>(make << 8 | kPadDigits[make - 0x47]);
+  if (make >= PAD_FIRST && make <= PAD_LAST) {
+    const bool num = (s1 & bda::NUM_LOCK) != 0;
+    if (num != shift) return static_cast<uint16_t>(make << 8 | kPadDigits[make - PAD_FIRST]);
+    if (make == PAD_MINUS || make == PAD_PLUS)
+      return static_cast<uint16_t>(make << 8 | kPadDigits[make - PAD_FIRST]);
     return static_cast<uint16_t>(make << 8);
   }
-  if (make >= 0x3B && make <= 0x44) return static_cast<uint16_t>(make << 8);  // F1-F10
+  if (make >= F1 && make <= F10) return static_cast<uint16_t>(make << 8);
   if (make >= sizeof kPlain - 1) return static_cast<uint16_t>(make << 8);
   char c = shift ? kShifted[make] : kPlain[make];
   const bool letter = (kPlain[make] >= 'a' && kPlain[make] <= 'z');
-  if (letter && (s1 & 0x40)) c = shift ? kPlain[make] : kShifted[make];
+  if (letter && (s1 & bda::CAPS_LOCK)) c = shift ? kPlain[make] : kShifted[make];
   if (alt) return static_cast<uint16_t>(make << 8);
   if (ctrl) return static_cast<uint16_t>(make << 8 | (letter ? (kPlain[make] - 'a' + 1) : 0));
   return static_cast<uint16_t>(make << 8 | static_cast<uint8_t>(c));
@@ -75,41 +92,42 @@ void keyboard_interrupt() {
     poke_byte(BDA, KEYBOARD_STATUS3, s3);
     out_byte(InterruptController::COMMAND_PORT, InterruptController::END_OF_INTERRUPT);
   };
-  if (code == 0xE0 || code == 0xE1) {
-    set_bit(s3, code == 0xE0 ? 0x02 : 0x01, true);
+  if (code == PREFIX_E0 || code == PREFIX_E1) {
+    set_bit(s3, code == PREFIX_E0 ? bda::LAST_E0 : bda::LAST_E1, true);
     done();
     return;
   }
-  const bool extended = (s3 & 0x02) != 0;
-  s3 &= static_cast<uint8_t>(~0x03);
-  const bool up = (code & 0x80) != 0;
-  const uint8_t make = code & 0x7F;
+  const bool extended = (s3 & bda::LAST_E0) != 0;
+  s3 &= static_cast<uint8_t>(~(bda::LAST_E0 | bda::LAST_E1));
+  const bool up = (code & BREAK_BIT) != 0;
+  const uint8_t make = code & ~BREAK_BIT;
   switch (make) {
-    case 0x2A:
-    case 0x36:
-      if (!extended) set_bit(s1, make == 0x2A ? 0x02 : 0x01, !up);
+    case LEFT_SHIFT:
+    case RIGHT_SHIFT:
+      // An E0h before a shift is a grey key's fake shift: no shift at all.
+      if (!extended) set_bit(s1, make == LEFT_SHIFT ? bda::LEFT_SHIFT : bda::RIGHT_SHIFT, !up);
       done();
       return;
-    case 0x1D:
-      set_bit(s1, 0x04, !up);
+    case CTRL:
+      set_bit(s1, bda::CTRL, !up);
       if (extended)
-        set_bit(s3, 0x04, !up);
+        set_bit(s3, bda::RIGHT_CTRL_DOWN, !up);
       else
-        set_bit(s2, 0x01, !up);
+        set_bit(s2, bda::LEFT_CTRL_DOWN, !up);
       done();
       return;
-    case 0x38:
-      set_bit(s1, 0x08, !up);
+    case ALT:
+      set_bit(s1, bda::ALT, !up);
       if (extended)
-        set_bit(s3, 0x08, !up);
+        set_bit(s3, bda::RIGHT_ALT_DOWN, !up);
       else
-        set_bit(s2, 0x02, !up);
+        set_bit(s2, bda::LEFT_ALT_DOWN, !up);
       done();
       return;
-    case 0x3A:
-    case 0x45:
-    case 0x46: {
-      if (make == 0x46 && !up && (s1 & 0x04)) {
+    case CAPS_LOCK:
+    case NUM_LOCK:
+    case SCROLL_LOCK: {
+      if (make == SCROLL_LOCK && !up && (s1 & bda::CTRL)) {
         // Ctrl+Break: empty the buffer, flag it, tell INT 1Bh, leave a 0000h.
         poke_word(BDA, KEYBOARD_HEAD, BUFFER_START);
         poke_word(BDA, KEYBOARD_TAIL, BUFFER_START);
@@ -120,7 +138,9 @@ void keyboard_interrupt() {
         done();
         return;
       }
-      const uint8_t bit = make == 0x3A ? 0x40 : make == 0x45 ? 0x20 : 0x10;
+      const uint8_t bit = make == CAPS_LOCK  ? bda::CAPS_LOCK
+                          : make == NUM_LOCK ? bda::NUM_LOCK
+                                             : bda::SCROLL_LOCK;
       if (!up && !(s2 & bit)) s1 ^= bit;
       set_bit(s2, bit, !up);
       done();
@@ -130,15 +150,15 @@ void keyboard_interrupt() {
       break;
   }
   if (!up) {
-    if (make == 0x53 && (s1 & 0x0C) == 0x0C) {
+    if (make == DELETE && (s1 & (bda::CTRL | bda::ALT)) == (bda::CTRL | bda::ALT)) {
       done();
       throw RunEnded(RunEnded::Reason::Reset, "Ctrl+Alt+Del: the PC was reset");
     }
-    if (make == 0x52 && !extended && !(s2 & 0x80)) s1 ^= 0x80;
-    if (make == 0x52) set_bit(s2, 0x80, true);
+    if (make == INSERT && !extended && !(s2 & bda::INSERT)) s1 ^= bda::INSERT;
+    if (make == INSERT) set_bit(s2, bda::INSERT, true);
     store_key(translate(make, extended, s1));
-  } else if (make == 0x52) {
-    set_bit(s2, 0x80, false);
+  } else if (make == INSERT) {
+    set_bit(s2, bda::INSERT, false);
   }
   done();
 }
@@ -152,7 +172,7 @@ void bios_install(Machine& m) {
   m.register_code(BIOS_IRET, iret_stub);
   for (int n = 0; n < 256; ++n) m.set_vector(n, BIOS_IRET);
   m.set_vector(0x09, BIOS_KEYBOARD);
-  uint8_t* data = m.memory() + 0x400;
+  uint8_t* data = m.bios_data();
   data[KEYBOARD_HEAD] = BUFFER_START;
   data[KEYBOARD_TAIL] = BUFFER_START;
   data[bda::BUFFER_START_POINTER] = BUFFER_START;
@@ -166,7 +186,7 @@ void bios_install(Machine& m) {
   // The shape the mode set left: 0607h, in the CRTC as lines 13-14.
   data[bda::CURSOR_START_LINE] = 0x06;
   data[bda::CURSOR_END_LINE] = 0x07;
-  data[KEYBOARD_STATUS3] = 0x10;  // enhanced keyboard
+  data[KEYBOARD_STATUS3] = bda::ENHANCED_KEYBOARD;
 }
 
 // The CRTC's cursor lines for a shape asked for through INT 10h 01h, as a
@@ -187,7 +207,7 @@ CursorLines crtc_cursor_lines(uint8_t start, uint8_t end) {
 
 // INT 10h: the calls the console makes.
 void bios_video(Machine& m, Registers& r) {
-  uint8_t* data = m.memory() + 0x400;
+  uint8_t* data = m.bios_data();
   const uint8_t ah = r.ax >> 8;
   switch (ah) {
     case 0x01: {

@@ -32,6 +32,28 @@ constexpr uint16_t BUFFER_END_POINTER = 0x82;
 constexpr uint16_t SCREEN_LAST_ROW = 0x84;
 constexpr uint16_t CHARACTER_HEIGHT = 0x85;
 constexpr uint16_t KEYBOARD_STATUS3 = 0x96;  // E0h/E1h prefix, right keys, enhanced
+
+// KEYBOARD_STATUS1, what is in effect: a shift, Ctrl or Alt down (either
+// one), and the locks as toggled.
+constexpr uint8_t RIGHT_SHIFT = 0x01;
+constexpr uint8_t LEFT_SHIFT = 0x02;
+constexpr uint8_t CTRL = 0x04;
+constexpr uint8_t ALT = 0x08;
+constexpr uint8_t SCROLL_LOCK = 0x10;
+constexpr uint8_t NUM_LOCK = 0x20;
+constexpr uint8_t CAPS_LOCK = 0x40;
+constexpr uint8_t INSERT = 0x80;
+// KEYBOARD_STATUS2, which keys are down: the left Ctrl and Alt, and each
+// lock key at the same bit as its lock in KEYBOARD_STATUS1 (10h-80h).
+constexpr uint8_t LEFT_CTRL_DOWN = 0x01;
+constexpr uint8_t LEFT_ALT_DOWN = 0x02;
+// KEYBOARD_STATUS3: the last byte was a prefix, the right Ctrl and Alt down,
+// an enhanced keyboard is there.
+constexpr uint8_t LAST_E1 = 0x01;
+constexpr uint8_t LAST_E0 = 0x02;
+constexpr uint8_t RIGHT_CTRL_DOWN = 0x04;
+constexpr uint8_t RIGHT_ALT_DOWN = 0x08;
+constexpr uint8_t ENHANCED_KEYBOARD = 0x10;
 }  // namespace bda
 
 // Fills the vectors (every one an IRET, vector 9 the keyboard handler) and

@@ -42,12 +42,6 @@ void sleep_until_host(int64_t deadline_ns) {
 Clock::Clock(TimeMode mode, int64_t start)
     : mode_(mode), t_(start), host_origin_(host_ns() - start) {}
 
-int64_t Clock::next_retrace_edge() const {
-  const int64_t f = frame();
-  const int64_t retrace_end = frame_start_ns(f) + RETRACE_NS;
-  return retrace_end > t_ ? retrace_end : frame_start_ns(f + 1);
-}
-
 int64_t Clock::host_position(int64_t max_lag, int64_t& dropped) {
   int64_t h = machine_time(host_ns());
   dropped = 0;

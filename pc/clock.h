@@ -1,5 +1,5 @@
-// The clock the machine runs on: the frame timing of mode 3 (70.086 Hz, the
-// vertical retrace at each frame's start) and the machine's time, either
+// The clock the machine runs on: the frame timing of mode 3 (70.086 Hz; the
+// VGA's vertical retrace starts each frame) and the machine's time, either
 // virtual (moved only by what the program does) or real (tied to the host's
 // monotonic clock).
 #pragma once
@@ -13,7 +13,6 @@ namespace pc {
 enum class TimeMode { Virtual, Real };
 
 constexpr int64_t FRAME_RATE_MILLIHZ = 70'086;
-constexpr int64_t RETRACE_NS = 63'555;  // two scan lines at 31.469 kHz
 
 int64_t frame_start_ns(int64_t frame);
 int64_t frame_at_ns(int64_t t);
@@ -42,9 +41,6 @@ class Clock {
   int64_t now() const { return t_; }
   void set(int64_t t) { t_ = t; }
   int64_t frame() const { return frame_at_ns(t_); }
-  bool in_retrace() const { return t_ < frame_start_ns(frame()) + RETRACE_NS; }
-  // The next start or end of a retrace after now.
-  int64_t next_retrace_edge() const;
 
   // Real time: machine time of a host instant, and back.
   int64_t machine_time(int64_t host) const { return host - host_origin_; }

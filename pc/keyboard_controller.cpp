@@ -4,14 +4,14 @@
 
 namespace pc {
 
-int64_t KeyboardController::next_byte(int64_t now) const {
+int64_t KeyboardController::next_event(int64_t now) const {
   int64_t t = 0;
   uint8_t byte = 0;
   if (output_full_ || !keyboard_.peek(t, byte)) return UNTIL_INPUT;
   return std::max(t, now);
 }
 
-bool KeyboardController::take_byte(int64_t now) {
+bool KeyboardController::take_event(int64_t now) {
   int64_t t = 0;
   uint8_t byte = 0;
   if (output_full_ || !keyboard_.peek(t, byte) || t > now) return false;
@@ -26,8 +26,8 @@ uint8_t KeyboardController::in(uint16_t port) {
     output_full_ = false;
     return data_;
   }
-  // Status: system flag, command last, keyboard enabled; bit 0 output full.
-  return output_full_ ? 0x1D : 0x1C;
+  constexpr uint8_t kAlways = STATUS_SYSTEM_FLAG | STATUS_COMMAND_LAST | STATUS_KEYBOARD_ENABLED;
+  return output_full_ ? kAlways | STATUS_OUTPUT_FULL : kAlways;
 }
 
 }  // namespace pc

@@ -45,6 +45,14 @@ void Machine::attach(D& device) {
       ports_[port] = &device;
     }
   }
+  int irq = NO_IRQ;
+  if constexpr (requires { D::IRQ; }) {
+    for (const Attached& a : devices_) {
+      if (a.irq == D::IRQ) throw std::logic_error("two devices on one interrupt line");
+    }
+    irq = D::IRQ;
+  }
+  devices_.push_back({&device, irq});
 }
 
 Machine& Machine::boot(const BootOptions& options) {
@@ -108,24 +116,36 @@ Machine::Result Machine::run(const std::function<void()>& program) {
 Frame Machine::snapshot() const {
   Frame f;
   f.number = frame();
-  std::memcpy(f.text.data(), memory_.data() + 0xB8000, TEXT_BYTES);
+  std::memcpy(f.text.data(), memory_.data() + TEXT_MEMORY, TEXT_BYTES);
   for (int c = 0; c < 16; ++c) f.colors[c] = vga_.text_color(c);
   const int pos = vga_.crtc(Vga::CURSOR_LOCATION_HIGH) << 8 | vga_.crtc(Vga::CURSOR_LOCATION_LOW);
   f.cursor_column = static_cast<uint8_t>(pos % 80);
   f.cursor_row = static_cast<uint8_t>(pos / 80);
-  f.cursor_start = vga_.crtc(Vga::CURSOR_START) & 0x1F;
-  f.cursor_end = vga_.crtc(Vga::CURSOR_END) & 0x1F;
-  f.cursor_enabled = (vga_.crtc(Vga::CURSOR_START) & 0x20) == 0;
+  f.cursor_start = vga_.crtc(Vga::CURSOR_START) & Vga::CURSOR_LINE;
+  f.cursor_end = vga_.crtc(Vga::CURSOR_END) & Vga::CURSOR_LINE;
+  f.cursor_enabled = (vga_.crtc(Vga::CURSOR_START) & Vga::CURSOR_DISABLED) == 0;
   f.blink_enabled = vga_.blink_enabled();
   return f;
 }
 
 // --- time -----------------------------------------------------------------
 
-// The next moment something can change: a retrace starts or ends, or the
-// keyboard sends a byte the controller can take.
-int64_t Machine::next_edge() const {
-  return std::min(clock_.next_retrace_edge(), keyboard_controller_.next_byte(now()));
+// The next moment something can change: the earliest of the devices' own
+// events (a retrace starts or ends, the keyboard sends a byte the
+// controller can take).
+int64_t Machine::next_event() const {
+  int64_t e = Device::UNTIL_INPUT;
+  for (const Attached& a : devices_) e = std::min(e, a.device->next_event(now()));
+  return e;
+}
+
+// The next moment a device may raise its interrupt line.
+int64_t Machine::next_interrupt() const {
+  int64_t e = Device::UNTIL_INPUT;
+  for (const Attached& a : devices_) {
+    if (a.irq != NO_IRQ) e = std::min(e, a.device->next_event(now()));
+  }
+  return e;
 }
 
 void Machine::end_of_frame(int64_t frame) {
@@ -154,7 +174,9 @@ bool Machine::shows_as_presented() const {
 
 void Machine::take_interrupts() {
   for (;;) {
-    if (keyboard_controller_.take_byte(now())) pic_.request(KeyboardController::IRQ);
+    for (const Attached& a : devices_) {
+      if (a.device->take_event(now()) && a.irq != NO_IRQ) pic_.request(a.irq);
+    }
     // A request that came in during a handler is taken right after its IRET.
     if (!cpu_.interrupts_enabled()) return;
     const int line = pic_.next();
@@ -167,7 +189,7 @@ void Machine::advance_to(int64_t target) {
   for (;;) {
     take_interrupts();
     if (now() >= target) return;
-    const int64_t e = next_edge();
+    const int64_t e = next_event();
     if (e > target) {
       clock_.set(target);
       continue;
@@ -229,7 +251,7 @@ void Machine::tick(int64_t cost) {
 
 // The program polls a port whose answer cannot change before `device` says:
 // run on to then. A wait on the machine's own clock sleeps on the host to
-// the change, or to a key byte due before it (so that its interrupt runs on
+// the change, or to an interrupt a device raises before it (so that it runs on
 // time) or to the next frame, whichever comes first. A port that only input
 // can change is a wait for a key: the program does nothing else meanwhile,
 // so no frame until the key can change the screen's memory, and the
@@ -265,7 +287,7 @@ void Machine::wait_for_change(const Device& device, uint16_t port) {
       advance_to(std::min(device.next_change(port, now()), host));
       return;
     }
-    const int64_t e = std::min({change, keyboard_controller_.next_byte(now()), next_frame});
+    const int64_t e = std::min({change, next_interrupt(), next_frame});
     if (machine_time(host_ns()) < e) {
       host_wait(e);
       continue;  // input may have come in that is due sooner

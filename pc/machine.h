@@ -27,6 +27,13 @@
 
 namespace pc {
 
+// Where a real-mode segment starts in the machine's memory.
+constexpr uint32_t linear(uint16_t segment) {
+  return uint32_t{segment} << 4;
+}
+constexpr uint32_t BIOS_DATA = linear(BIOS_DATA_SEGMENT);  // 400h
+constexpr uint32_t TEXT_MEMORY = linear(TEXT_SEGMENT);     // B8000h
+
 // How a run ended other than by the program returning.
 struct RunEnded : std::runtime_error {
   enum class Reason { Reset, ScriptEnded, PowerOff, Fault };
@@ -68,7 +75,8 @@ class Machine {
   Keyboard& keyboard() { return keyboard_; }
   Vga& vga() { return vga_; }
   uint8_t* memory() { return memory_.data(); }
-  uint8_t* text_memory() { return memory_.data() + 0xB8000; }
+  uint8_t* text_memory() { return memory_.data() + TEXT_MEMORY; }
+  uint8_t* bios_data() { return memory_.data() + BIOS_DATA; }
   bool interrupts_enabled() const { return cpu_.interrupts_enabled(); }
   TimeMode mode() const { return options_.mode; }
   // Host monotonic clock in ns; what real time runs on.
@@ -115,7 +123,8 @@ class Machine {
   Device* device_at(uint16_t port) const { return port < ports_.size() ? ports_[port] : nullptr; }
   void tick(int64_t cost);
   void advance_to(int64_t target);
-  int64_t next_edge() const;
+  int64_t next_event() const;
+  int64_t next_interrupt() const;
   void take_interrupts();
   void dispatch_irq(int line);
   void run_code(FarPtr where);
@@ -136,7 +145,16 @@ class Machine {
   KeyboardController keyboard_controller_{keyboard_};
   Vga vga_{clock_};
   // The device behind each of the ISA bus's 1024 ports, from their PORTS.
-  std::array<Device*, 0x400> ports_{};
+  static constexpr int ISA_PORTS = 0x400;
+  std::array<Device*, ISA_PORTS> ports_{};
+  // Every device attached, in the order attached, with its interrupt line
+  // (NO_IRQ for one that raises none).
+  static constexpr int NO_IRQ = -1;
+  struct Attached {
+    Device* device;
+    int irq;
+  };
+  std::vector<Attached> devices_;
 
   Frame presented_;  // the last frame handed to the front-end
   bool have_presented_ = false;

@@ -1,5 +1,7 @@
 #include "pc/vga.h"
 
+#include "pc/event_recorder.h"
+
 namespace pc {
 
 namespace {
@@ -15,6 +17,16 @@ Rgb ega_color(int i) {
 constexpr uint8_t kTextPalette[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
                                       0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
 }  // namespace
+
+bool in_retrace(int64_t t) {
+  return t < frame_start_ns(frame_at_ns(t)) + RETRACE_NS;
+}
+
+int64_t next_retrace_edge(int64_t t) {
+  const int64_t f = frame_at_ns(t);
+  const int64_t retrace_end = frame_start_ns(f) + RETRACE_NS;
+  return retrace_end > t ? retrace_end : frame_start_ns(f + 1);
+}
 
 Rgb default_text_color(int c) {
   return ega_color(kTextPalette[c & 15]);
@@ -41,7 +53,7 @@ uint8_t Vga::in(uint16_t port) {
     case DAC_DATA_PORT: {
       // Reads follow the read index whatever the last address write was.
       const Rgb& c = dac_[read_index_];
-      touched_.set(read_index_);
+      EventRecorder::current().dac_register(read_index_);
       const uint8_t v = component_ == 0 ? c.r : component_ == 1 ? c.g : c.b;
       if (++component_ == 3) {
         component_ = 0;
@@ -55,7 +67,7 @@ uint8_t Vga::in(uint16_t port) {
       return crtc_[crtc_index_ & 0x1F];
     case INPUT_STATUS_PORT:
       attr_data_next_ = false;
-      return clock_.in_retrace() ? VERTICAL_RETRACE | DISPLAY_DISABLED : 0x00;
+      return in_retrace(clock_.now()) ? VERTICAL_RETRACE | DISPLAY_DISABLED : 0x00;
     default:
       return 0xFF;
   }
@@ -68,7 +80,7 @@ void Vga::out(uint16_t port, uint8_t value) {
         attr_index_ = value & 0x1F;
       } else if (attr_index_ < 16) {
         palette_[attr_index_] = value & 0x3F;
-      } else if (attr_index_ == 0x10) {
+      } else if (attr_index_ == MODE_CONTROL) {
         mode_control_ = value;
       }
       attr_data_next_ = !attr_data_next_;
@@ -92,7 +104,7 @@ void Vga::out(uint16_t port, uint8_t value) {
       if (++component_ == 3) {
         component_ = 0;
         dac_[write_index_] = {pending_[0], pending_[1], pending_[2]};
-        touched_.set(write_index_);
+        EventRecorder::current().dac_register(write_index_);
         ++write_index_;
       }
       break;

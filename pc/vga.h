@@ -3,7 +3,6 @@
 #pragma once
 
 #include <array>
-#include <bitset>
 #include <cstdint>
 
 #include "pc/clock.h"
@@ -42,6 +41,13 @@ constexpr int64_t next_blink_change(int64_t frame, bool cursor, bool characters)
   return INT64_MAX;
 }
 
+// The vertical retrace: the first two scan lines' time of each frame, at
+// 31.469 kHz.
+constexpr int64_t RETRACE_NS = 63'555;
+bool in_retrace(int64_t t);
+// The first start or end of a retrace after t.
+int64_t next_retrace_edge(int64_t t);
+
 class Vga : public Device {
  public:
   static constexpr uint16_t ATTRIBUTE_PORT = 0x3C0;  // index and data, by turns
@@ -53,32 +59,57 @@ class Vga : public Device {
   static constexpr uint16_t CRTC_INDEX_PORT = 0x3D4;
   static constexpr uint16_t CRTC_DATA_PORT = 0x3D5;
   static constexpr uint16_t INPUT_STATUS_PORT = 0x3DA;  // input status register 1
-  static constexpr uint8_t VERTICAL_RETRACE = 0x08;     // bits of the input status
-  static constexpr uint8_t DISPLAY_DISABLED = 0x01;     // blanking, as in the retrace
   static constexpr PortRange PORTS[] = {{ATTRIBUTE_PORT, INPUT_STATUS_PORT}};
 
-  // The retrace comes from the clock's frame timing.
+  // Port 3DAh, read: input status register 1 (the read also sets port 3C0h
+  // to take an index next).
+  //   bit 0  display disabled: blanking, here only in the retrace
+  //   bit 3  vertical retrace
+  //   the others read 0
+  static constexpr uint8_t DISPLAY_DISABLED = 0x01;
+  static constexpr uint8_t VERTICAL_RETRACE = 0x08;
+
+  // Attribute controller register 10h, the mode control, as mode 3 sets it (0Ch).
+  //   bit 2  line graphics: characters C0h-DFh repeat their 8th column in the 9th
+  //   bit 3  blink: attribute bit 7 blinks the character; clear, it is a bright background
+  //   the others as mode 3 has them, unused here
+  static constexpr uint8_t MODE_CONTROL = 0x10;
+  static constexpr uint8_t MODE_LINE_GRAPHICS = 0x04;
+  static constexpr uint8_t MODE_BLINK = 0x08;
+
+  // The machine's clock tells the time the retrace runs on.
   explicit Vga(const Clock& clock);
 
+  // 3C0h      write: an attribute register's index (bits 0-4), then its value
+  // 3C1h      read: the attribute register indexed
+  // 3C6h      the pixel mask, kept and not applied (text mode ignores it)
+  // 3C7h      write: the index to read colours from; read: 03h after it, 00h after 3C8h
+  // 3C8h      write: the index to write colours to; read: that index
+  // 3C9h      red, green, blue in turn (6 bits each); the index moves on after blue
+  // 3D4h/3D5h the CRTC's index and data (the cursor registers below)
+  // 3DAh      read: input status register 1
   uint8_t in(uint16_t port) override;
   void out(uint16_t port, uint8_t value) override;
   // The input status changes at each start and end of a retrace.
   int64_t next_change(uint16_t port, int64_t now) const override {
-    return port == INPUT_STATUS_PORT ? clock_.next_retrace_edge() : now;
+    return port == INPUT_STATUS_PORT ? next_retrace_edge(now) : now;
   }
+  // The retrace's edges are the VGA's events; it raises no interrupt.
+  int64_t next_event(int64_t now) const override { return next_retrace_edge(now); }
 
   // Text colour c as the monitor shows it.
   Rgb text_color(int c) const { return dac_[palette_[c & 15]]; }
   std::array<Rgb, 256>& dac() { return dac_; }
   const std::array<uint8_t, 16>& palette() const { return palette_; }
-  bool blink_enabled() const { return (mode_control_ & 0x08) != 0; }
-
-  // Registers touched through the DAC data port since the last clear.
-  const std::bitset<256>& dac_touched() const { return touched_; }
-  void clear_dac_touched() { touched_.reset(); }
+  bool blink_enabled() const { return (mode_control_ & MODE_BLINK) != 0; }
 
   // CRTC cursor registers.
-  static constexpr int CURSOR_START = 0x0A;  // bit 5 hides the cursor
+  //   0Ah cursor start: bits 0-4 the first scan line, bit 5 hides the cursor
+  //   0Bh cursor end: bits 0-4 the last scan line
+  //   0Eh, 0Fh the cursor's cell, 80 a row, high byte first
+  static constexpr int CURSOR_START = 0x0A;
+  static constexpr uint8_t CURSOR_DISABLED = 0x20;
+  static constexpr uint8_t CURSOR_LINE = 0x1F;
   static constexpr int CURSOR_END = 0x0B;
   static constexpr int CURSOR_LOCATION_HIGH = 0x0E;
   static constexpr int CURSOR_LOCATION_LOW = 0x0F;
@@ -89,8 +120,7 @@ class Vga : public Device {
   const Clock& clock_;
   std::array<Rgb, 256> dac_{};
   std::array<uint8_t, 16> palette_{};
-  uint8_t mode_control_ = 0x0C;
-  std::bitset<256> touched_;
+  uint8_t mode_control_ = MODE_LINE_GRAPHICS | MODE_BLINK;
   // DAC address logic: one pending index per direction, a component counter.
   uint8_t read_index_ = 0;
   uint8_t write_index_ = 0;

@@ -246,7 +246,7 @@ bool read_state(const std::string& name, vtcheck::State& s) {
   s.status1 = low[0x417];
   s.status2 = low[0x418];
   for (int i = 0; i < vtcheck::KEY_BUFFER_WORDS; ++i) {
-    s.key_buffer[i] = word(0x400 + vtcheck::KEY_BUFFER + i * 2);
+    s.key_buffer[i] = word(pc::BIOS_DATA + vtcheck::KEY_BUFFER + i * 2);
   }
   return true;
 }
@@ -431,7 +431,7 @@ int main(int argc, char** argv) {
     report("after the return", "the BIOS stored " + std::to_string(stored) + " keystrokes, not " +
                                    std::to_string(STEP_COUNT));
   } else {
-    const uint8_t* standin_bda = pc::Machine::get().memory() + 0x400;
+    const uint8_t* standin_bda = pc::Machine::get().bios_data();
     const int standin_tail = standin_bda[0x1C] | standin_bda[0x1D] << 8;
     for (int k = 0; k < STEP_COUNT; ++k) {
       const auto slot = [&](int tail) {

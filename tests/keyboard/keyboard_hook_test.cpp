@@ -75,7 +75,7 @@ class EndOfInterruptLog : public pc::EventRecorder {
   EndOfInterruptLog(const EndOfInterruptLog&) = delete;
   EndOfInterruptLog& operator=(const EndOfInterruptLog&) = delete;
   void end_of_interrupt() override {
-    const uint8_t* bda = Machine::get().memory() + 0x400;
+    const uint8_t* bda = Machine::get().bios_data();
     const int head = bda[0x1A] | bda[0x1B] << 8, tail = bda[0x1C] | bda[0x1D] << 8;
     hook_steps.push_back("end of interrupt, " + std::to_string((tail - head + 32) % 32 / 2) +
                          " waiting");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/hardware.h"
+#include "tests/support/dac_watch.h"
 #include "tests/support/run.h"
 
 namespace {
@@ -153,13 +154,13 @@ TEST(Fades, WorkingPaletteComesBackToTheSavedOne) {
 
 TEST(Fades, TouchOnlyTheSixteenTextColourRegisters) {
   test_run::run([] {
-    Machine::get().vga().clear_dac_touched();
+    test_run::DacWatch watch;
     save_palette();
     fade_out();
     black_palette();
     restore_palette();
     fade_in();
-    const auto& touched = Machine::get().vga().dac_touched();
+    const auto& touched = watch.touched;
     std::bitset<256> expected;
     for (int reg : {0, 1, 2, 3, 4, 5, 0x14, 7, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F}) {
       expected.set(static_cast<size_t>(reg));

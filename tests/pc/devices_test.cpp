@@ -86,14 +86,14 @@ TEST_P(Controller, TakesTheKeyboardsBytesInTurn) {
         keyboard.press({0x1E, false}, s.t);
         break;
       case ControllerStep::Take:
-        EXPECT_EQ(controller.take_byte(s.t), s.expect == 1) << "at " << s.t;
+        EXPECT_EQ(controller.take_event(s.t), s.expect == 1) << "at " << s.t;
         break;
       case ControllerStep::Read:
         EXPECT_EQ(controller.in(s.port), s.expect) << "port " << s.port << " at " << s.t;
         break;
     }
   }
-  EXPECT_EQ(controller.next_byte(c.now), c.next_byte);
+  EXPECT_EQ(controller.next_event(c.now), c.next_byte);
   EXPECT_EQ(controller.next_change(KeyboardController::DATA_PORT, c.now), c.next_byte);
 }
 
@@ -146,3 +146,34 @@ TEST(Vga, OnlyTheInputStatusChangesOnItsOwn) {
 }
 
 }  // namespace
+
+// The retrace at the start of each frame, as the input status and the
+// machine's loop see it: in it or not, and its next edge.
+struct RetraceCase {
+  const char* name;
+  int64_t frame;
+  int64_t offset;  // ns after the frame's start
+  bool in_retrace;
+  int64_t next_edge_frame;  // the edge: that frame's start, plus RETRACE_NS if in_retrace
+};
+void PrintTo(const RetraceCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Retrace : public testing::TestWithParam<RetraceCase> {};
+
+TEST_P(Retrace, StartsEachFrameForTwoScanLines) {
+  const RetraceCase& c = GetParam();
+  const int64_t t = pc::frame_start_ns(c.frame) + c.offset;
+  EXPECT_EQ(pc::in_retrace(t), c.in_retrace);
+  const int64_t start = pc::frame_start_ns(c.next_edge_frame);
+  EXPECT_EQ(pc::next_retrace_edge(t), c.in_retrace ? start + 63'555 : start);
+}
+
+INSTANTIATE_TEST_SUITE_P(Vga, Retrace,
+                         testing::Values(RetraceCase{"at_the_start", 7, 0, true, 7},
+                                         RetraceCase{"its_last_ns", 7, 63'554, true, 7},
+                                         RetraceCase{"just_after", 7, 63'555, false, 8},
+                                         RetraceCase{"just_before_the_next", 7, 14'268'184, false,
+                                                     8},
+                                         RetraceCase{"frame_zero", 0, 1, true, 0}));

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "tests/support/dac_watch.h"
 #include "tests/support/run.h"
 
 namespace {
@@ -30,14 +31,14 @@ TEST(Dac, PowersOnWithTheTextModeColours) {
 
 TEST(Dac, WritesAutoIncrementAndAreMaskedToSixBits) {
   test_run::run([] {
-    Machine::get().vga().clear_dac_touched();
+    test_run::DacWatch watch;
     out_byte(0x3C8, 0x10);
     for (uint8_t v : {1, 2, 3, 0xFF, 0x40, 0x7F}) out_byte(0x3C9, v);
     auto& dac = Machine::get().vga().dac();
     EXPECT_EQ(dac[0x10], (Rgb{1, 2, 3}));
     EXPECT_EQ(dac[0x11], (Rgb{63, 0, 63}));
     EXPECT_EQ(in_byte(0x3C8), 0x12);
-    const auto& touched = Machine::get().vga().dac_touched();
+    const auto& touched = watch.touched;
     EXPECT_EQ(touched.count(), 2u);
     EXPECT_TRUE(touched[0x10] && touched[0x11]);
   });
