@@ -25,6 +25,9 @@ struct Frame {
   uint8_t cursor_end = 14;
   bool cursor_enabled = true;  // false when the CRTC disables it
   bool blink_enabled = true;   // attribute bit 7 blinks (else bright background)
+  // The same state of the machine; whether two frames look the same is the
+  // monitor's question (raster::same_picture).
+  friend bool operator==(const Frame&, const Frame&) = default;
 };
 
 // Some cell's character blinks: its bit 7 is set and means blink.

@@ -165,11 +165,7 @@ bool Machine::shows_as_presented() const {
   if (!have_presented_) return false;
   Frame f = snapshot();
   f.number = presented_.number;
-  return f.text == presented_.text && f.colors == presented_.colors &&
-         f.cursor_column == presented_.cursor_column && f.cursor_row == presented_.cursor_row &&
-         f.cursor_start == presented_.cursor_start && f.cursor_end == presented_.cursor_end &&
-         f.cursor_enabled == presented_.cursor_enabled &&
-         f.blink_enabled == presented_.blink_enabled;
+  return f == presented_;
 }
 
 void Machine::take_interrupts() {

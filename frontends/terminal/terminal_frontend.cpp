@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "frontends/common/present_log.h"
 #include "frontends/common/rest.h"
 #include "frontends/terminal/signals.h"
 #include "pc/clock.h"
@@ -71,18 +72,8 @@ void TerminalFrontend::wait_for_key(int64_t next_frame_ns) {
 void TerminalFrontend::write_log(const pc::Frame& frame) {
   int level = 0;
   for (const pc::Rgb& c : frame.colors) level += c.r + c.g + c.b;
-  std::fprintf(log_, "%lld %lld %zu %d", static_cast<long long>(frame.number),
-               static_cast<long long>(Machine::host_ns()), sent_, level);
-  for (int r = 0; r < pc::SCREEN_ROWS; ++r) {
-    uint32_t h = 2166136261u;  // FNV-1a over the row's characters and attributes
-    for (int i = 0; i < 2 * pc::SCREEN_COLUMNS; ++i) {
-      h = (h ^ frame.text[static_cast<size_t>(r * 2 * pc::SCREEN_COLUMNS + i)]) * 16777619u;
-    }
-    std::fprintf(log_, " %08x", h);
-  }
-  std::fputc('\n', log_);
-  // Whole lines as they come: the frames after a key may be the last for a while.
-  std::fflush(log_);
+  frontends::write_present_line(log_, frame, Machine::host_ns(),
+                                {static_cast<long long>(sent_), level});
 }
 
 bool TerminalFrontend::read_input() {

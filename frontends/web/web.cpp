@@ -11,9 +11,9 @@
 
 #include "frontends/common/after_return.h"
 #include "frontends/common/host_keys.h"
+#include "frontends/raster/picture_change.h"
 #include "frontends/raster/raster.h"
 #include "frontends/web/keymap.h"
-#include "frontends/web/picture.h"
 #include "frontends/web/screens.h"
 #include "pc/machine.h"
 #include "show/show.h"
@@ -59,13 +59,10 @@ class WebFrontend : public pc::Frontend {
     if (behind_) return;
     // Only the cells that look different go to the canvas again: a blink is
     // a cell or two, not the whole picture.
-    web::Cells cells;
+    raster::Cells cells = raster::Cells::all();
     if (drawn_) {
-      cells = web::changed_cells(last_, frame);
+      cells = raster::changed_cells(last_, frame);
       if (cells.empty()) return;
-    } else {
-      cells.add(0, 0);
-      cells.add(pc::SCREEN_ROWS - 1, pc::SCREEN_COLUMNS - 1);
     }
     tell_screen(frame);
     last_ = frame;
@@ -118,7 +115,7 @@ class WebFrontend : public pc::Frontend {
       // The frame shown when the next one starts, and on.
       for (f.number = pc::frame_at_ns(next_frame_ns - origin) - 1;; ++f.number) {
         until = origin + pc::frame_start_ns(f.number + 1);
-        if (until - next_frame_ns >= LONGEST_STILL_NS || !web::same_picture(f, last_)) break;
+        if (until - next_frame_ns >= LONGEST_STILL_NS || !raster::same_picture(f, last_)) break;
       }
     }
     wait(until);

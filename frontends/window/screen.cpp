@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontends/common/present_log.h"
+#include "frontends/raster/picture_change.h"
+
 namespace window {
 
 namespace {
@@ -109,38 +112,9 @@ bool Screen::open(std::string& error) {
   return true;
 }
 
-bool Screen::looks_same(const pc::Frame& f) const {
-  const pc::Frame& s = frame_;
-  return have_frame_ && f.text == s.text && f.colors == s.colors &&
-         f.cursor_column == s.cursor_column && f.cursor_row == s.cursor_row &&
-         f.cursor_start == s.cursor_start && f.cursor_end == s.cursor_end &&
-         f.cursor_enabled == s.cursor_enabled && f.blink_enabled == s.blink_enabled &&
-         raster::cursor_shows(f) == raster::cursor_shows(s) &&
-         (!pc::has_blinking_cells(f) || pc::blink_lit(f.number) == pc::blink_lit(s.number));
-}
-
-Screen::Rows Screen::changed_rows(const pc::Frame& f) const {
-  const pc::Frame& s = frame_;
-  Rows rows;
-  if (!have_frame_ || f.colors != s.colors || f.blink_enabled != s.blink_enabled ||
-      (pc::has_blinking_cells(f) && pc::blink_lit(f.number) != pc::blink_lit(s.number))) {
-    return rows.set();
-  }
-  constexpr int kRowBytes = pc::SCREEN_COLUMNS * 2;
-  for (int r = 0; r < pc::SCREEN_ROWS; ++r) {
-    if (std::memcmp(f.text.data() + r * kRowBytes, s.text.data() + r * kRowBytes, kRowBytes)) {
-      rows.set(r);
-    }
-  }
-  // The cursor takes the colour of its cell: where it was and where it is.
-  if (raster::cursor_shows(s)) rows.set(s.cursor_row);
-  if (raster::cursor_shows(f)) rows.set(f.cursor_row);
-  return rows;
-}
-
 void Screen::show(const pc::Frame& frame) {
-  if (looks_same(frame)) return;
-  const Rows rows = changed_rows(frame);
+  if (have_frame_ && raster::same_picture(frame_, frame)) return;
+  const Rows rows = have_frame_ ? raster::changed_cells(frame_, frame).rows : raster::ALL_ROWS;
   frame_ = frame;
   have_frame_ = true;
   raster::rasterise(frame_, next_.data(), static_cast<uint32_t>(rows.to_ulong()));
@@ -154,18 +128,7 @@ void Screen::show(const pc::Frame& frame) {
     lines.set(static_cast<size_t>(y));
   }
   draw(lines);
-  if (log_) {
-    std::fprintf(log_, "%lld %lld", static_cast<long long>(frame.number),
-                 static_cast<long long>(pc::Machine::host_ns()));
-    constexpr int kRowBytes = pc::SCREEN_COLUMNS * 2;
-    for (int r = 0; r < pc::SCREEN_ROWS; ++r) {
-      uint32_t h = 2166136261u;  // FNV-1a
-      for (int i = 0; i < kRowBytes; ++i) h = (h ^ frame.text[r * kRowBytes + i]) * 16777619u;
-      std::fprintf(log_, " %08x", h);
-    }
-    std::fputc('\n', log_);
-    std::fflush(log_);
-  }
+  if (log_) frontends::write_present_line(log_, frame, pc::Machine::host_ns());
 }
 
 void Screen::redraw() {

@@ -34,8 +34,6 @@ class Screen {
  private:
   using Rows = std::bitset<pc::SCREEN_ROWS>;
   using Lines = std::bitset<raster::HEIGHT>;  // of the 720x400 picture
-  bool looks_same(const pc::Frame& frame) const;
-  Rows changed_rows(const pc::Frame& frame) const;
   void draw(const Lines& lines);
 
   SDL_Window* window_ = nullptr;

@@ -1,20 +1,20 @@
-#include "frontends/web/picture.h"
+#include "frontends/raster/picture_change.h"
 
 #include <algorithm>
 
 #include "frontends/raster/raster.h"
 #include "pc/vga.h"
 
-namespace web {
+namespace raster {
 
 namespace {
 
 bool same_cursor(const pc::Frame& a, const pc::Frame& b) {
-  const bool shown = raster::cursor_shows(a);
-  if (shown != raster::cursor_shows(b)) return false;
+  const bool shown = cursor_shows(a);
+  if (shown != cursor_shows(b)) return false;
   if (!shown) return true;
-  const raster::CursorLines la = raster::cursor_lines(a.cursor_start, a.cursor_end);
-  const raster::CursorLines lb = raster::cursor_lines(b.cursor_start, b.cursor_end);
+  const CursorLines la = cursor_lines(a.cursor_start, a.cursor_end);
+  const CursorLines lb = cursor_lines(b.cursor_start, b.cursor_end);
   return a.cursor_column == b.cursor_column && a.cursor_row == b.cursor_row &&
          la.first == lb.first && la.last == lb.last;
 }
@@ -32,6 +32,7 @@ bool same_picture(const pc::Frame& a, const pc::Frame& b) {
 }
 
 void Cells::add(int row, int column) {
+  rows |= uint32_t{1} << row;
   if (empty()) {
     first_row = last_row = row;
     first_column = last_column = column;
@@ -43,13 +44,18 @@ void Cells::add(int row, int column) {
   last_column = std::max(last_column, column);
 }
 
-Cells changed_cells(const pc::Frame& a, const pc::Frame& b) {
+Cells Cells::all() {
   Cells cells;
-  if (a.colors != b.colors || a.blink_enabled != b.blink_enabled) {
-    cells.add(0, 0);
-    cells.add(pc::SCREEN_ROWS - 1, pc::SCREEN_COLUMNS - 1);
-    return cells;
-  }
+  cells.first_row = cells.first_column = 0;
+  cells.last_row = pc::SCREEN_ROWS - 1;
+  cells.last_column = pc::SCREEN_COLUMNS - 1;
+  cells.rows = ALL_ROWS;
+  return cells;
+}
+
+Cells changed_cells(const pc::Frame& a, const pc::Frame& b) {
+  if (a.colors != b.colors || a.blink_enabled != b.blink_enabled) return Cells::all();
+  Cells cells;
   const bool blinks = b.blink_enabled && blink_turned(a, b);
   for (int i = 0; i < pc::SCREEN_ROWS * pc::SCREEN_COLUMNS; ++i) {
     const uint8_t attribute = b.text[2 * i + 1];
@@ -60,10 +66,10 @@ Cells changed_cells(const pc::Frame& a, const pc::Frame& b) {
   }
   // The cursor where it was and where it is.
   if (!same_cursor(a, b)) {
-    if (raster::cursor_shows(a)) cells.add(a.cursor_row, a.cursor_column);
-    if (raster::cursor_shows(b)) cells.add(b.cursor_row, b.cursor_column);
+    if (cursor_shows(a)) cells.add(a.cursor_row, a.cursor_column);
+    if (cursor_shows(b)) cells.add(b.cursor_row, b.cursor_column);
   }
   return cells;
 }
 
-}  // namespace web
+}  // namespace raster

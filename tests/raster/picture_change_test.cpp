@@ -1,6 +1,6 @@
-// The page draws a frame again only when the monitor would show it
+// The window and the page draw a frame again only when the monitor would show it
 // differently: same_picture has to agree with the rasteriser itself.
-#include "frontends/web/picture.h"
+#include "frontends/raster/picture_change.h"
 
 #include <gtest/gtest.h>
 
@@ -90,11 +90,11 @@ TEST(SamePicture, AgreesWithTheRasteriser) {
     const raster::Picture pa = raster::rasterise(a);
     const raster::Picture pb = raster::rasterise(b);
     const bool drawn_alike = pa.pixels == pb.pixels;
-    EXPECT_EQ(web::same_picture(a, b), drawn_alike) << c.what;
+    EXPECT_EQ(raster::same_picture(a, b), drawn_alike) << c.what;
     EXPECT_EQ(drawn_alike, c.same) << c.what << " (the case itself)";
     // The cells to draw again hold every dot that changed, and are none
     // when none did.
-    const web::Cells cells = web::changed_cells(a, b);
+    const raster::Cells cells = raster::changed_cells(a, b);
     EXPECT_EQ(cells.empty(), drawn_alike) << c.what;
     int outside = 0;
     for (int y = 0; y < raster::HEIGHT; ++y) {
@@ -117,7 +117,7 @@ TEST(ChangedCells, ABlinkIsOnlyTheCellsThatBlink) {
     const char* what;
     std::function<void(pc::Frame&)> set;
     int frames;  // on from the first frame
-    web::Cells cells;
+    raster::Cells cells;
   };
   const auto blinking = [](pc::Frame& f) {
     f.cursor_enabled = false;
@@ -134,7 +134,7 @@ TEST(ChangedCells, ABlinkIsOnlyTheCellsThatBlink) {
     if (blink.set) blink.set(a);
     pc::Frame b = a;
     b.number += blink.frames;
-    const web::Cells got = web::changed_cells(a, b);
+    const raster::Cells got = raster::changed_cells(a, b);
     EXPECT_EQ(got.empty(), blink.cells.empty()) << blink.what;
     if (got.empty() || blink.cells.empty()) continue;
     EXPECT_EQ(got.first_row, blink.cells.first_row) << blink.what;
