@@ -27,19 +27,24 @@ constexpr uint8_t dac_to_8bit(uint8_t six) {
 // The VGA's own blink, from its count of frames: the cursor is lit for 8
 // frames of every 16, the foreground of a blinking cell for 16 of every 32;
 // both start lit at frame 0.
+constexpr int64_t CURSOR_BLINK_FRAMES = 8;      // lit, then as many dark
+constexpr int64_t CHARACTER_BLINK_FRAMES = 16;  // lit, then as many dark
 constexpr bool cursor_lit(int64_t frame) {
-  return (frame & 8) == 0;
+  return (frame & CURSOR_BLINK_FRAMES) == 0;
 }
 constexpr bool blink_lit(int64_t frame) {
-  return (frame & 16) == 0;
+  return (frame & CHARACTER_BLINK_FRAMES) == 0;
 }
 // The first frame after `frame` in which that blink is otherwise: of the
 // cursor, of the blinking characters, or of both; INT64_MAX for neither.
 constexpr int64_t next_blink_change(int64_t frame, bool cursor, bool characters) {
-  if (cursor) return (frame | 7) + 1;
-  if (characters) return (frame | 15) + 1;
+  if (cursor) return (frame | (CURSOR_BLINK_FRAMES - 1)) + 1;
+  if (characters) return (frame | (CHARACTER_BLINK_FRAMES - 1)) + 1;
   return INT64_MAX;
 }
+static_assert((CURSOR_BLINK_FRAMES & (CURSOR_BLINK_FRAMES - 1)) == 0 &&
+                  (CHARACTER_BLINK_FRAMES & (CHARACTER_BLINK_FRAMES - 1)) == 0,
+              "the blinks count frames by their bits");
 
 // The vertical retrace: the first two scan lines' time of each frame, at
 // 31.469 kHz.

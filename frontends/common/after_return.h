@@ -9,9 +9,6 @@
 
 namespace frontends {
 
-// The cursor's blink changes every this many frames.
-constexpr int64_t BLINK_FRAMES = 8;
-
 // Shows the frame of the time through `show` at the start of every frame
 // that is a multiple of `every`, and waits between them through `wait`
 // (the host time to wait until); returns once `wait` returns false.

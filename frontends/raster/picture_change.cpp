@@ -7,6 +7,23 @@
 
 namespace raster {
 
+CursorLines cursor_lines(uint8_t start, uint8_t end) {
+  start &= 0x1F;
+  end &= 0x1F;
+  if (start > end) return {1, 0};  // the VGA shows nothing then
+  return {start, std::min<int>(end, CELL_HEIGHT - 1)};
+}
+
+bool cursor_on_screen(const pc::Frame& frame) {
+  const CursorLines lines = cursor_lines(frame.cursor_start, frame.cursor_end);
+  return frame.cursor_enabled && lines.first <= lines.last &&
+         frame.cursor_column < pc::SCREEN_COLUMNS && frame.cursor_row < pc::SCREEN_ROWS;
+}
+
+bool cursor_shows(const pc::Frame& frame) {
+  return cursor_on_screen(frame) && pc::cursor_lit(frame.number);
+}
+
 namespace {
 
 bool same_cursor(const pc::Frame& a, const pc::Frame& b) {

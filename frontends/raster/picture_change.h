@@ -8,6 +8,19 @@
 
 namespace raster {
 
+// The cursor's scan lines in the 16-line cell; none when first > last.
+struct CursorLines {
+  int first;
+  int last;
+};
+// The lines the CRTC's cursor registers hold, the end cut at the cell's last.
+CursorLines cursor_lines(uint8_t start, uint8_t end);
+// The cursor is enabled, has lines to show and is in the screen's cells:
+// the monitor shows it whenever its blink is lit.
+bool cursor_on_screen(const pc::Frame& frame);
+// The cursor is on the screen and lit in this frame.
+bool cursor_shows(const pc::Frame& frame);
+
 // True when the monitor shows the two frames dot for dot alike: the same
 // cells and colours, and the same phase of whatever blinks on them.
 bool same_picture(const pc::Frame& a, const pc::Frame& b);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "frontends/raster/dots8.h"
 #include "frontends/raster/font.h"
 
 namespace raster {
@@ -30,10 +31,6 @@ CellLines make_cell_lines() {
   return lines;
 }
 
-// Eight dots at once, in the compiler's vectors (as wide as the processor
-// has, or plain code where it has none).
-using Dots8 = uint32_t __attribute__((vector_size(32)));
-
 // The first eight dots of a cell line as masks, all ones where the dot is lit.
 using DotMasks = std::array<Dots8, 256>;
 
@@ -45,27 +42,7 @@ DotMasks make_dot_masks() {
   return masks;
 }
 
-// The processors that have wider vectors get a copy of the rasteriser of their own.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define VANTREL_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
-#else
-#define VANTREL_WIDE_VECTORS
-#endif
-
 }  // namespace
-
-CursorLines cursor_lines(uint8_t start, uint8_t end) {
-  start &= 0x1F;
-  end &= 0x1F;
-  if (start > end) return {1, 0};  // the VGA shows nothing then
-  return {start, std::min<int>(end, CELL_HEIGHT - 1)};
-}
-
-bool cursor_shows(const pc::Frame& frame) {
-  const CursorLines lines = cursor_lines(frame.cursor_start, frame.cursor_end);
-  return frame.cursor_enabled && pc::cursor_lit(frame.number) && lines.first <= lines.last &&
-         frame.cursor_column < pc::SCREEN_COLUMNS && frame.cursor_row < pc::SCREEN_ROWS;
-}
 
 VANTREL_WIDE_VECTORS void rasterise(const pc::Frame& frame, uint32_t* out, uint32_t rows) {
   static const CellLines cell_lines = make_cell_lines();

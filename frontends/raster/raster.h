@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "frontends/raster/picture_change.h"
 #include "pc/machine.h"
 
 namespace raster {
@@ -23,16 +24,6 @@ struct Picture {
   std::vector<uint32_t> pixels;
   uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
-
-// The cursor's scan lines in the 16-line cell; none when first > last.
-struct CursorLines {
-  int first;
-  int last;
-};
-// The lines the CRTC's cursor registers hold, the end cut at the cell's last.
-CursorLines cursor_lines(uint8_t start, uint8_t end);
-// The cursor is on the screen with lines to show, and lit in this frame.
-bool cursor_shows(const pc::Frame& frame);
 
 // A DAC colour as 8-bit RGB, 0xRRGGBB.
 inline uint32_t to_rgb(pc::Rgb c) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "frontends/raster/picture_change.h"
 #include "images/cp437.h"
 
 namespace vt {
@@ -304,9 +305,8 @@ void Renderer::draw_cells(const Screen& next, std::string& out) {
 }
 
 void Renderer::cursor(const pc::Frame& f, bool drew, std::string& out) {
-  const bool visible = f.cursor_enabled && f.cursor_start <= f.cursor_end && f.cursor_start < 16 &&
-                       f.cursor_row < ROWS && f.cursor_column < COLUMNS;
-  if (!visible) {
+  // The terminal blinks the cursor itself.
+  if (!raster::cursor_on_screen(f)) {
     if (cursor_visible_ != 0) out += "\x1b[?25l";
     cursor_visible_ = 0;
     return;

@@ -182,7 +182,7 @@ void after_return(Machine& m, WebFrontend& frontend) {
   frontend.stop_taking_keys();
   web_returned();
   frontends::after_return(
-      m, frontends::BLINK_FRAMES, [&](const pc::Frame& frame) { frontend.present(frame); },
+      m, pc::CURSOR_BLINK_FRAMES, [&](const pc::Frame& frame) { frontend.present(frame); },
       [&](int64_t next) {
         frontend.wait(next);
         return true;

@@ -7,25 +7,17 @@
 #include <cstring>
 
 #include "frontends/common/present_log.h"
+#include "frontends/raster/dots8.h"
 #include "frontends/raster/picture_change.h"
 
 namespace window {
 
 namespace {
 
-// Eight dots at once, in the compiler's vectors.
-using Dots8 = uint32_t __attribute__((vector_size(32)));
-#ifdef __clang__
-#define VANTREL_SHUFFLE(v, ...) __builtin_shufflevector(v, v, __VA_ARGS__)
-#else
-#define VANTREL_SHUFFLE(v, ...) __builtin_shuffle(v, Dots8{__VA_ARGS__})
-#endif
+using raster::Dots8;
 
 // A line of the picture with each dot twice.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void doubled(const uint32_t* from, uint32_t* to) {
+VANTREL_WIDE_VECTORS void doubled(const uint32_t* from, uint32_t* to) {
   static_assert(raster::WIDTH % 8 == 0);
   for (int x = 0; x < raster::WIDTH; x += 8, to += 16) {
     Dots8 v;

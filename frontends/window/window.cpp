@@ -123,7 +123,7 @@ class WindowFrontend : public pc::Frontend {
 bool after_return(Machine& m, Screen& screen, EventWait& events, X11Watch& watch) {
   bool gone = false;
   frontends::after_return(
-      m, frontends::BLINK_FRAMES, [&](const pc::Frame& frame) { screen.show(frame); },
+      m, pc::CURSOR_BLINK_FRAMES, [&](const pc::Frame& frame) { screen.show(frame); },
       [&](int64_t next) {
         SDL_Event e;
         while (events.next(next, e)) {
