@@ -195,7 +195,7 @@ void bios_install(Machine& m) {
 // bottom (0607h becomes 0Dh-0Eh), a taller shape doubles its start and
 // reaches the bottom. Any other shape, a hidden one (bit 5) among them, goes
 // to the CRTC as it stands.
-CursorLines crtc_cursor_lines(uint8_t start, uint8_t end) {
+CursorRegisters crtc_cursor_registers(uint8_t start, uint8_t end) {
   constexpr uint8_t CELL_LAST_LINE = 15;
   const bool cga = (start & 0x60) == 0 && end < 8 && start <= end && (start | end) >= 4;
   if (!cga) return {start, end};
@@ -216,7 +216,7 @@ void bios_video(Machine& m, Registers& r) {
       // lines of the 16-line font.
       data[bda::CURSOR_END_LINE] = end;
       data[bda::CURSOR_START_LINE] = start;
-      const CursorLines lines = crtc_cursor_lines(start, end);
+      const CursorRegisters lines = crtc_cursor_registers(start, end);
       m.vga().set_crtc(Vga::CURSOR_START, lines.start);  // bit 5 hides the cursor
       m.vga().set_crtc(Vga::CURSOR_END, lines.end);
       break;

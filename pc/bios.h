@@ -64,10 +64,10 @@ void bios_install(Machine& m);
 void bios_video(Machine& m, Registers& r);
 
 // CRTC registers 0Ah and 0Bh for a cursor shape asked of INT 10h 01h.
-struct CursorLines {
+struct CursorRegisters {
   uint8_t start;
   uint8_t end;
 };
-CursorLines crtc_cursor_lines(uint8_t start, uint8_t end);
+CursorRegisters crtc_cursor_registers(uint8_t start, uint8_t end);
 
 }  // namespace pc

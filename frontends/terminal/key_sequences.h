@@ -18,14 +18,11 @@ enum class Form : uint8_t {
   Code,    // ESC [ code u: the keyboard protocol's key codes
 };
 
-// The modifiers the sequence itself stands for. The PC gets the key alone,
-// whatever modifiers came with it.
-enum Modifiers : uint8_t { None = 0, Shift = 1, Ctrl = 4 };
-
+// The PC gets the key alone, whatever modifiers came with it or the
+// sequence stands for (a shifted digit, a control byte).
 struct KeySequence {
   Form form;
   uint32_t number;  // the byte, final byte, number or code
-  uint8_t modifiers;
   pc::Key key;
 };
 
