@@ -14,10 +14,14 @@ cmake -S . -B build -DVANTREL_WERROR=ON -DBUILD_TESTING=ON -DVANTREL_WEB=ON -DVA
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
-cmake -S . -B build-asan -DVANTREL_WERROR=ON -DVANTREL_SANITIZE=ON -DBUILD_TESTING=ON -DVANTREL_DOS=ON \
+# The DOS program, the page and the fuzz target are the same in both builds:
+# the ordinary one has them.
+cmake -S . -B build-asan -DVANTREL_WERROR=ON -DVANTREL_SANITIZE=ON -DBUILD_TESTING=ON -DVANTREL_DOS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-asan -j"$jobs"
 # Leaks are checked too, but for those inside the libraries that leaks.supp
-# names. Tests labelled browser or emulator run no code of this build.
+# names. Tests labelled browser or emulator run no code of this build, and
+# the real terminals' matrix none that the terminal tests here do not.
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/tools/sanitizers/leaks.supp:print_suppressions=0 \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE 'browser|emulator'
+  ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE 'browser|emulator|terminals'
+
