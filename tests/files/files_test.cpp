@@ -4,15 +4,70 @@
 // would not show as itself comes out as an escape.
 #include "files/files.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+// This process's fsync and rename, which the file rules call, stand in
+// front of the C library's and note what they were given (the file, by its
+// inode) while a test listens.
 namespace {
+struct Step {
+  char what;  // 's' an fsync, 'r' a rename of the file
+  ino_t file;
+};
+bool g_listening = false;
+std::vector<Step> g_steps;
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+  struct stat info {};
+  if (g_listening && fstat(fd, &info) == 0) g_steps.push_back({'s', info.st_ino});
+  return real(fd);
+}
+
+extern "C" int rename(const char* from, const char* to) {
+  static const auto real =
+      reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "rename"));
+  struct stat info {};
+  if (g_listening && stat(from, &info) == 0) g_steps.push_back({'r', info.st_ino});
+  return real(from, to);
+}
+
+namespace {
+
+// A file replaced is on the disk before its name is: after a crash the name
+// gives the old bytes or the new, never an empty file.
+TEST(Files, TheTemporaryReachesTheDiskBeforeItIsRenamed) {
+  const std::string path = std::string(TEST_WORK_DIR) + "/synced.out";
+  unlink(path.c_str());
+  for (const char* bytes : {"new\n", "replaced\n"}) {
+    g_steps.clear();
+    g_listening = true;
+    const std::string fault = files::write(path, bytes);
+    g_listening = false;
+    ASSERT_EQ(fault, "");
+    std::string steps;
+    for (const Step& s : g_steps) steps += s.what;
+    const size_t renamed = steps.find('r');
+    ASSERT_NE(renamed, std::string::npos) << "no rename: " << steps;
+    bool synced = false;
+    for (size_t i = 0; i < renamed; ++i)
+      synced |= g_steps[i].what == 's' && g_steps[i].file == g_steps[renamed].file;
+    EXPECT_TRUE(synced) << "renamed before it was synced: " << steps;
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_ino, g_steps[renamed].file);
+  }
+  unlink(path.c_str());
+}
 
 std::string utf8(char32_t c) {
   std::string s;
