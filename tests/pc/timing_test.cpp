@@ -157,6 +157,21 @@ TEST(Retrace, AStopTheMachineStoodStillForIsNeitherCaughtUpNorSkipped) {
   EXPECT_LE(after.frames, 12);
 }
 
+// A key comes in at the host's time, but never in the machine's past: a
+// machine ahead of the host clock (it may run ahead a little, and a clock
+// set back by a stand-still puts it further ahead) takes it at its now.
+TEST(Retrace, InputTakesEffectAtTheHostsTimeButNeverInTheMachinesPast) {
+  pc::BootOptions options;
+  options.mode = pc::TimeMode::Real;
+  Machine& m = Machine::boot(options);
+  const int64_t before = m.machine_time(Machine::host_ns());
+  const int64_t at = m.input_time();
+  EXPECT_GE(at, before);
+  EXPECT_GE(at, m.now());
+  m.stand_still(10'000'000'000);  // the host's clock now 10 s behind the machine's
+  EXPECT_EQ(m.input_time(), m.now());
+}
+
 TEST(Retrace, FrameTimesFollowTheModeThreeRate) {
   EXPECT_EQ(pc::frame_start_ns(0), 0);
   EXPECT_EQ(pc::frame_start_ns(70'086), 1'000'000'000'000);  // 70,086 frames in 1000 s
