@@ -10,7 +10,7 @@ set -euo pipefail
 from=$1 work=$2 compiler=$3 build_type=$4 sanitize=$5 dos=$6
 fail() { echo "FAIL: $*" >&2; rm -rf "$work"; exit 1; }
 
-# shellcheck source=copy_source.sh
+# shellcheck source=tests/cli/copy_source.sh
 . "$(dirname "$0")/copy_source.sh"
 rm -rf "$work"
 copy_source "$from" "$work/source"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # copy_source FROM TO: the source tree as it stands (edits not yet committed
 # among it), without its git folder, its build folders (any folder with a
 # CMakeCache.txt) or node's modules. Sourced by the build tests, which build

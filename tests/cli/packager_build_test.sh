@@ -12,7 +12,7 @@ set -euo pipefail
 from=$1 version=$2 work=$3
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# shellcheck source=copy_source.sh
+# shellcheck source=tests/cli/copy_source.sh
 . "$(dirname "$0")/copy_source.sh"
 rm -rf "$work"
 trap 'rm -rf "$work"' EXIT
