@@ -163,24 +163,19 @@ uint32_t decoded(std::string_view sequence) {
 }
 
 // A character that shows nothing, or turns the text around it: a message
-// that repeats one could read as something it is not.
+// that repeats one could read as something it is not. The ranges come from
+// the Unicode data (invisible_table.cmake), in order.
+struct CodeRange {
+  uint32_t first, last;
+};
+constexpr CodeRange kInvisible[] = {
+#include "invisible_table.inc"
+};
+
 bool invisible(uint32_t code) {
-  constexpr struct {
-    uint32_t first, last;
-  } kInvisible[] = {
-      {0x00AD, 0x00AD},    // soft hyphen
-      {0x061C, 0x061C},    // Arabic letter mark
-      {0x180E, 0x180E},    // Mongolian vowel separator
-      {0x200B, 0x200F},    // zero-width space, joiners, direction marks
-      {0x2028, 0x202E},    // line and paragraph separators, direction embeddings
-      {0x2060, 0x206F},    // word joiner, invisible operators, direction isolates
-      {0xFEFF, 0xFEFF},    // byte order mark
-      {0xFFF9, 0xFFFB},    // interlinear annotation
-      {0xE0000, 0xE007F},  // tags
-  };
-  return std::any_of(std::begin(kInvisible), std::end(kInvisible), [code](const auto& range) {
-    return code >= range.first && code <= range.last;
-  });
+  const auto after = std::upper_bound(std::begin(kInvisible), std::end(kInvisible), code,
+                                      [](uint32_t c, const CodeRange& r) { return c < r.first; });
+  return after != std::begin(kInvisible) && code <= std::prev(after)->last;
 }
 
 }  // namespace

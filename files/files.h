@@ -27,8 +27,11 @@ std::optional<std::string> read(const std::string& path, size_t limit, std::stri
 
 // `text` as it can be shown on a terminal: a control byte, and a byte that is
 // not part of UTF-8, as \xHH; a character that shows nothing or turns the
-// text around (a byte order mark, zero-width and direction marks) as \uHHHH;
-// cut after `limit` characters with "...".
+// text around (the Unicode data's default-ignorable code points, format
+// characters and line and paragraph separators: a byte order mark, fillers,
+// variation selectors, zero-width and direction marks) and the blank braille
+// pattern as \uHHHH, or \UHHHHHHHH past U+FFFF; cut after `limit`
+// characters with "...".
 std::string printable(std::string_view text, size_t limit = SIZE_MAX);
 
 }  // namespace files

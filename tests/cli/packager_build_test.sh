@@ -5,12 +5,19 @@
 # tests out, builds vantrel3 and installs it; with the tests on, the same
 # configure fails for want of GoogleTest, which shows the packages are hidden.
 #
+# It builds a copy of the source tree (copy_source.sh), removed with WORK.
+#
 #   packager_build_test.sh SOURCE VERSION WORK
 set -euo pipefail
-source=$1 version=$2 work=$3
+from=$1 version=$2 work=$3
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# shellcheck source=tests/cli/copy_source.sh
+. "$(dirname "$0")/copy_source.sh"
 rm -rf "$work"
+trap 'rm -rf "$work"' EXIT
+source=$work/source
+copy_source "$from" "$source"
 mkdir -p "$work/pkgconfig"
 # Every pkg-config file the machine has, but libvterm's.
 IFS=: read -ra pc_dirs <<<"$(pkg-config --variable pc_path pkg-config)"

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "pc/interrupt_controller.h"
 #include "pc/keyboard_controller.h"
 #include "pc/machine.h"
 #include "pc/vga.h"
@@ -143,6 +144,24 @@ TEST(Vga, OnlyTheInputStatusChangesOnItsOwn) {
   for (uint16_t port : {pc::Vga::DAC_DATA_PORT, pc::Vga::CRTC_DATA_PORT, pc::Vga::DAC_MASK_PORT}) {
     EXPECT_EQ(vga.next_change(port, now), now) << "port " << port;
   }
+}
+
+// A device that cannot tell when a port's answer changes (the interrupt
+// controller's) is read as often as the program reads it: neither a wait for
+// a key, which would end the run here with no script, nor a skip ahead.
+TEST(Bus, APollOfAPortNoOneCanTellIsReadAsItIs) {
+  // Each read costs 1 us of the machine's time, and no more.
+  constexpr int kReads = 100;
+  int64_t from = 0, to = 0;
+  test_run::run([&] {
+    from = Machine::get().now();
+    for (int i = 0; i < kReads; ++i) in_byte(pc::InterruptController::MASK_PORT);
+    to = Machine::get().now();
+  });
+  EXPECT_EQ(to - from, kReads * 1'000);
+  pc::InterruptController pic;
+  EXPECT_EQ(static_cast<const Device&>(pic).next_change(pc::InterruptController::MASK_PORT, 777),
+            777);
 }
 
 }  // namespace

@@ -157,6 +157,21 @@ TEST(Retrace, AStopTheMachineStoodStillForIsNeitherCaughtUpNorSkipped) {
   EXPECT_LE(after.frames, 12);
 }
 
+// A key comes in at the host's time, but never in the machine's past: a
+// machine ahead of the host clock (it may run ahead a little, and a clock
+// set back by a stand-still puts it further ahead) takes it at its now.
+TEST(Retrace, InputTakesEffectAtTheHostsTimeButNeverInTheMachinesPast) {
+  pc::BootOptions options;
+  options.mode = pc::TimeMode::Real;
+  Machine& m = Machine::boot(options);
+  const int64_t before = m.machine_time(Machine::host_ns());
+  const int64_t at = m.input_time();
+  EXPECT_GE(at, before);
+  EXPECT_GE(at, m.now());
+  m.stand_still(10'000'000'000);  // the host's clock now 10 s behind the machine's
+  EXPECT_EQ(m.input_time(), m.now());
+}
+
 TEST(Retrace, FrameTimesFollowTheModeThreeRate) {
   EXPECT_EQ(pc::frame_start_ns(0), 0);
   EXPECT_EQ(pc::frame_start_ns(70'086), 1'000'000'000'000);  // 70,086 frames in 1000 s
@@ -277,4 +292,85 @@ TEST(Rest, StillFramesComeLateAndAtOnceAndTheKeyInItsFrame) {
   EXPECT_EQ(star->number, seen);
   EXPECT_GE(screen.sleeps, 2);
   EXPECT_LE(screen.sleeps, 6);  // not one a frame (175)
+}
+
+namespace {
+
+// A front-end whose sixth picture takes the host 200 ms (stalled), after
+// which the machine is catching up: it notes each poll that comes right
+// after a frame handed over while the host was already past the next one.
+class StalledScreen : public pc::Frontend {
+ public:
+  void present(const pc::Frame& frame) override {
+    if (presented_++ == 5) pc::sleep_until_host(Machine::host_ns() + 200'000'000);
+    // The host clock only goes on: if it is past the frame now, so it is
+    // when the machine decides whether to poll.
+    behind_ = Machine::get().catching_up(frame);
+    caught_up_frames += behind_;
+  }
+  void wait(int64_t deadline_ns) override { pc::sleep_until_host(deadline_ns); }
+  void poll() override { polls_while_behind += behind_; }
+
+  int caught_up_frames = 0;
+  int polls_while_behind = 0;
+
+ private:
+  int presented_ = 0;
+  bool behind_ = false;
+};
+
+// A front-end that reads a key late that came at a time it knows (as one
+// with time-stamped events does), during the program's wait for it. Late by
+// less than the machine may lag (Clock::MAX_LAG), so that no time is dropped.
+class LateReader : public pc::Frontend {
+ public:
+  LateReader(int64_t key_at_host, int64_t read_at_host)
+      : key_at_(key_at_host), read_at_(read_at_host) {}
+  void present(const pc::Frame&) override {}
+  void wait_for_key(int64_t next_frame_ns) override {
+    pc::sleep_until_host(std::min(next_frame_ns + pc::Clock::LONGEST_STILL, read_at_));
+    poll();
+  }
+  void poll() override {
+    if (struck_at >= 0 || Machine::host_ns() < read_at_) return;
+    Machine& m = Machine::get();
+    struck_at = std::max(m.machine_time(key_at_), m.now());
+    m.keyboard().press({0x1E, false}, struck_at);
+    m.keyboard().release({0x1E, false}, struck_at + 500'000'000);
+  }
+  int64_t struck_at = -1;
+
+ private:
+  int64_t key_at_, read_at_;
+};
+
+}  // namespace
+
+// Input read while catching up would take effect no sooner than the frames
+// already due: the front-end is not polled until the machine is near the
+// host again.
+TEST(Rest, NoPollWhileTheMachineCatchesUp) {
+  StalledScreen screen;
+  boot_real(screen);
+  test_run::expect_returned(Machine::get().run([] { wait_retraces(30); }));
+  EXPECT_GT(screen.caught_up_frames, 0) << "the stall made no catching up";
+  EXPECT_EQ(screen.polls_while_behind, 0);
+}
+
+// The frames slept through run at once up to the key, not to the host's
+// now: the program sees the key in the frame it came in.
+TEST(Rest, AKeyReadLateTakesEffectInTheFrameItCameIn) {
+  const int64_t start = Machine::host_ns();
+  LateReader reader(start + 1'500'000'000, start + 1'600'000'000);  // 7 frames late
+  Machine& m = boot_real(reader);
+  int64_t seen = -1;
+  test_run::expect_returned(m.run([&] {
+    while (in_byte(0x60) & 0x80) {
+    }
+    seen = Machine::get().frame();
+  }));
+  ASSERT_GE(reader.struck_at, 0);
+  // Its frame, or the next when it came at the very end of one.
+  EXPECT_GE(seen, pc::frame_at_ns(reader.struck_at));
+  EXPECT_LE(seen, pc::frame_at_ns(reader.struck_at) + 1);
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <bit>
+#include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -66,6 +69,20 @@ TEST(PositionBar, LengthsForTheThreeDocuments) {
   EXPECT_GT(scale(134), 5.36);
   EXPECT_LT(scale(89), 3.56);
   EXPECT_LT(scale(53), 2.12);
+}
+
+// A document of no rows has no scale, and so no bar. Worked out in a child
+// that an alarm ends: a loop that never ends fails here instead of hanging.
+TEST(PositionBar, NoRowsGiveNoScaleAndNoBar) {
+  EXPECT_EXIT(
+      {
+        alarm(60);
+        const bool none = compute_bar_scale(0) == 0 && compute_bar_scale(-1) == 0 &&
+                          compute_bar_scale(INT16_MIN) == 0 && bar_length(0, 10) == 0;
+        std::_Exit(none ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_NE(compute_bar_scale(1), 0u);
 }
 
 TEST(PositionBar, DrawsBrightCellsFirstAndLeavesTheAttributeDim) {

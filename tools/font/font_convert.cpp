@@ -34,9 +34,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> inputs;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "-o" && i + 1 < argc) {
+    if (arg == "-o" && i + 1 < argc && argv[i + 1][0] != '\0') {
       output = argv[++i];
-    } else if (!arg.empty() && arg[0] == '-') {
+    } else if (arg.empty() || arg[0] == '-') {
       return usage();
     } else {
       inputs.push_back(arg);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace font {
@@ -37,7 +38,13 @@ struct Cp437Glyphs {
 // code's character. Every font must be 8x16.
 Cp437Glyphs pick_cp437(const std::vector<PsfFont>& fonts);
 
-// The glyph table as C++ source defining raster::font_glyphs.
+// `text` as it may stand in a // comment of generated source: printable
+// ASCII but the backslash, which could splice the next line in; any other
+// byte (a line break among them) as \xHH.
+std::string comment_text(std::string_view text);
+
+// The glyph table as C++ source defining raster::font_glyphs; `made_from`
+// goes into its first comment through comment_text.
 std::string to_cpp(const Cp437Glyphs& glyphs, const std::string& made_from);
 
 }  // namespace font
