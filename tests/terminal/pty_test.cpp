@@ -544,7 +544,9 @@ TEST_P(PaletteSets, ReadBackBeforeTheFirstFrame) {
   size_t tried = 0;
   for (size_t i = 0; (i = out.find("\x1b]4;", i)) != std::string::npos; ++i) {
     if (i < first_frame && out.compare(i, set_of_1.size(), set_of_1) == 0) ++tried;
-    const bool set = out.compare(i + 4, 4, "rgb:") == 0 || out.compare(i + 5, 4, "rgb:") == 0;
+    // ESC ] 4 ; index ; rgb:...
+    const size_t semi = out.find(';', i + 4);
+    const bool set = semi != std::string::npos && out.compare(semi + 1, 4, "rgb:") == 0;
     if (!c.palette && set) {
       EXPECT_LT(i, first_frame) << "a palette set during the show";
     }
@@ -832,6 +834,33 @@ TEST(TooSmall, ThePCStandsStillAndTakesNoKeys) {
   EXPECT_LE(soon - presented[gap].first, 16);
 }
 
+// A key held down as the terminal is made too small is up once it is large
+// again: its release came while the show took no keys.
+TEST(TooSmall, AKeyHeldIsReleased) {
+  FakeTerminal term(Kind{});
+  ASSERT_NO_FATAL_FAILURE(term.start());
+  term.run_for(1500);
+  term.send(tap(32));
+  const pc::Frame page = headless_screen(kFirstPage);
+  ASSERT_TRUE(term.run_until(
+      [&] { return term.model().differences(page, vt::ColorDepth::Direct, true).empty(); }));
+  term.run_for(200);
+  term.send(press("B"));
+  term.run_for(150);
+  ASSERT_NO_FATAL_FAILURE(term.resize(70, 20));
+  ASSERT_TRUE(term.run_until(
+      [&] { return term.output().find("this one is 70x20") != std::string::npos; }, 5'000));
+  term.send("\x1b[1;1:3B");
+  term.run_for(300);
+  ASSERT_NO_FATAL_FAILURE(term.resize(80, 25));
+  term.run_for(600);
+  const int frames = term.frames_changed();
+  term.run_for(600);
+  EXPECT_EQ(term.frames_changed(), frames) << "Down stayed down";
+  kill(term.pid(), SIGTERM);
+  term.wait_exit();
+}
+
 // Keys coming in fast, even ignored ones, do not slow the show: a page
 // still takes its 20 frames at 70 a second.
 TEST(Clock, KeysComingInDoNotSlowAPage) {
@@ -1007,7 +1036,8 @@ TEST_P(Notice, FitsTheWidthClearOfTheLastColumn) {
   term.wait_exit();
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, Notice, testing::Values(30, 60, 79));
+// 35 and 70: a line of the notice as long as the terminal is wide.
+INSTANTIATE_TEST_SUITE_P(Widths, Notice, testing::Values(30, 35, 60, 70, 79));
 
 // In a terminal larger than the PC's screen, once the program has
 // returned, all outside its 80x25 cells is in the terminal's own colours:
