@@ -63,6 +63,7 @@ struct Kind {
   // No controlling terminal either: the pseudo-terminal is only the
   // standard input, output and error.
   bool no_controlling_terminal = false;
+  bool no_proc = false;  // and /proc covered too (with `nameless`)
 };
 
 class FakeTerminal {
@@ -105,7 +106,7 @@ class FakeTerminal {
       } else if (login_tty(slave) != 0) {
         _exit(127);
       }
-      if (kind_.nameless) hide_pts();
+      if (kind_.nameless) hide_pts(kind_.no_proc);
       const std::string term = std::string("TERM=") + (kind_.term ? kind_.term : "");
       const std::string colorterm = std::string("COLORTERM=") + kind_.colorterm;
       const std::string log =
@@ -280,13 +281,14 @@ class FakeTerminal {
     answer();
   }
 
-  // In the child: a mount namespace of its own where /dev/pts is an empty
-  // directory, so that the terminal's name cannot be found; 125 when the
-  // terminal still has a name.
-  static void hide_pts() {
+  // In the child: a mount namespace of its own where /dev/pts (and /proc,
+  // with `no_proc`) is an empty directory, so that the terminal's name
+  // cannot be found; 125 when the terminal still has a name.
+  static void hide_pts(bool no_proc) {
     const int flags = geteuid() == 0 ? CLONE_NEWNS : CLONE_NEWNS | CLONE_NEWUSER;
     if (unshare(flags) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("none", "/dev/pts", "tmpfs", 0, nullptr) != 0) {
+        mount("none", "/dev/pts", "tmpfs", 0, nullptr) != 0 ||
+        (no_proc && mount("none", "/proc", "tmpfs", 0, nullptr) != 0)) {
       std::perror("hiding /dev/pts");
       _exit(124);
     }
@@ -1080,7 +1082,8 @@ TEST(LargerTerminal, OutsideThePictureTheTerminalsOwnColoursAfterTheReturn) {
 
 // A terminal whose name cannot be found (a chroot with a devpts of its own,
 // a container hiding the host's): the show opens it all the same, as the
-// controlling terminal or, without one, through its descriptor.
+// controlling terminal (/proc out of sight too) or, without one, through
+// its descriptor.
 struct NamelessCase {
   const char* name;
   bool controlling;
@@ -1092,6 +1095,7 @@ TEST_P(Nameless, TheShowRunsAndEnds) {
   Kind kind{true, false, true, true};
   kind.nameless = true;
   kind.no_controlling_terminal = !GetParam().controlling;
+  kind.no_proc = GetParam().controlling;
   FakeTerminal term(kind);
   ASSERT_NO_FATAL_FAILURE(term.start());
   const pc::Frame title = headless_screen("wait 60");
