@@ -63,7 +63,7 @@ struct Kind {
   // No controlling terminal either: the pseudo-terminal is only the
   // standard input, output and error.
   bool no_controlling_terminal = false;
-  bool no_proc = false;  // and /proc covered too (with `nameless`)
+  bool no_proc = false;  // and /proc/self/fd covered too (with `nameless`)
 };
 
 class FakeTerminal {
@@ -281,14 +281,16 @@ class FakeTerminal {
     answer();
   }
 
-  // In the child: a mount namespace of its own where /dev/pts (and /proc,
-  // with `no_proc`) is an empty directory, so that the terminal's name
-  // cannot be found; 125 when the terminal still has a name.
+  // In the child: a mount namespace of its own where /dev/pts (and
+  // /proc/self/fd, with `no_proc`) is an empty directory, so that the
+  // terminal's name cannot be found; 125 when it still has one.
   static void hide_pts(bool no_proc) {
     const int flags = geteuid() == 0 ? CLONE_NEWNS : CLONE_NEWNS | CLONE_NEWUSER;
+    // The process keeps its id through exec.
+    const std::string fd_links = "/proc/" + std::to_string(getpid()) + "/fd";
     if (unshare(flags) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         mount("none", "/dev/pts", "tmpfs", 0, nullptr) != 0 ||
-        (no_proc && mount("none", "/proc", "tmpfs", 0, nullptr) != 0)) {
+        (no_proc && mount("none", fd_links.c_str(), "tmpfs", 0, nullptr) != 0)) {
       std::perror("hiding /dev/pts");
       _exit(124);
     }
@@ -1082,7 +1084,7 @@ TEST(LargerTerminal, OutsideThePictureTheTerminalsOwnColoursAfterTheReturn) {
 
 // A terminal whose name cannot be found (a chroot with a devpts of its own,
 // a container hiding the host's): the show opens it all the same, as the
-// controlling terminal (/proc out of sight too) or, without one, through
+// controlling terminal (/proc/self/fd out of sight too) or, without one, through
 // its descriptor.
 struct NamelessCase {
   const char* name;
