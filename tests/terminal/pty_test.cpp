@@ -843,11 +843,16 @@ TEST(TooSmall, ThePCStandsStillAndTakesNoKeys) {
 TEST(TooSmall, AKeyHeldIsReleased) {
   FakeTerminal term(Kind{});
   ASSERT_NO_FATAL_FAILURE(term.start());
-  term.run_for(1500);
+  const auto shows = [&term](const pc::Frame& f) {
+    return term.model().differences(f, vt::ColorDepth::Direct, true).empty();
+  };
+  const pc::Frame title = headless_screen("wait 60");
+  ASSERT_TRUE(term.run_until([&] { return shows(title); }));
+  term.run_for(600);  // the fade-in is over
   term.send(tap(32));
   const pc::Frame page = headless_screen(kFirstPage);
-  ASSERT_TRUE(term.run_until(
-      [&] { return term.model().differences(page, vt::ColorDepth::Direct, true).empty(); }));
+  ASSERT_TRUE(term.run_until([&] { return shows(page); }))
+      << term.model().differences(page, vt::ColorDepth::Direct, true);
   term.run_for(200);
   term.send(press("B"));
   term.run_for(150);
@@ -1052,7 +1057,10 @@ TEST(LargerTerminal, OutsideThePictureTheTerminalsOwnColoursAfterTheReturn) {
   kind.rows = 40;
   FakeTerminal term(kind);
   ASSERT_NO_FATAL_FAILURE(term.start());
-  term.run_for(1500);
+  const pc::Frame title = headless_screen("wait 60");
+  ASSERT_TRUE(term.run_until(
+      [&] { return term.model().differences(title, vt::ColorDepth::Direct, true).empty(); }));
+  term.run_for(600);
   for (int i = 0; i < 4; ++i) {
     term.send(i == 0 ? " " : "\x1b");
     term.run_for(1500);
