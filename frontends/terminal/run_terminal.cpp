@@ -160,8 +160,9 @@ int run_terminal(const std::function<void()>& program, const FrameWritten& on_wr
       [&] {
         const int64_t deadline = now() + SECOND;
         const int row = frontend.fits() ? pc::SCREEN_ROWS : frontend.rows();
-        tty.write_all(frontend.outside() + "\x1b[" + std::to_string(row) + ";1H\r\n" + restore,
-                      deadline);
+        tty.write_all(
+            "\x1b[0m" + frontend.outside() + "\x1b[" + std::to_string(row) + ";1H\r\n" + restore,
+            deadline);
         if (caps.palette) put_back_palette(tty, decoder, found, deadline);
         signals::clear_emergency();
         tty.leave_raw();

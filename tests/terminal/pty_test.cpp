@@ -916,6 +916,11 @@ TEST(Suspend, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   term.run_for(100);
   EXPECT_FALSE(raw_mode(term.master()));
   EXPECT_TRUE(term.model().cursor_visible());
+  // The prompt's row, below the picture, in the terminal's own colours.
+  EXPECT_EQ(term.model().cursor().row, pc::SCREEN_ROWS - 1);
+  for (int c = 0; c < pc::SCREEN_COLUMNS; ++c) {
+    EXPECT_TRUE(term.model().own_colours(pc::SCREEN_ROWS - 1, c)) << "column " << c + 1;
+  }
   EXPECT_EQ(term.keyboard_stack(), 0);
   EXPECT_FALSE(term.paste_mode());
   EXPECT_TRUE(term.palette_as_found());
