@@ -1053,6 +1053,21 @@ TEST_P(Notice, FitsTheWidthClearOfTheLastColumn) {
 // 35 and 70: a line of the notice as long as the terminal is wide.
 INSTANTIATE_TEST_SUITE_P(Widths, Notice, testing::Values(30, 35, 60, 70, 79));
 
+// The cells outside the PC's screen that are not in the terminal's own
+// colours, the first few of them as (row,column).
+std::string coloured_outside(const vt_test::Model& m) {
+  std::string coloured;
+  for (int r = 0; r < m.rows(); ++r) {
+    for (int c = 0; c < m.cols(); ++c) {
+      if ((r < pc::SCREEN_ROWS && c < pc::SCREEN_COLUMNS) || m.own_colours(r, c)) continue;
+      if (coloured.size() < 200) {
+        coloured += "(" + std::to_string(r + 1) + "," + std::to_string(c + 1) + ") ";
+      }
+    }
+  }
+  return coloured;
+}
+
 // In a terminal larger than the PC's screen, once the program has
 // returned, all outside its 80x25 cells is in the terminal's own colours:
 // the shell's prompt and what follows in them.
@@ -1078,21 +1093,33 @@ TEST(LargerTerminal, OutsideThePictureTheTerminalsOwnColoursAfterTheReturn) {
       "wait 400 tap Esc wait 100",
       pc::Machine::Outcome::Returned);
   EXPECT_EQ(term.model().differences(end, vt::ColorDepth::Direct, false), "");
-  std::string coloured;
-  for (int r = 0; r < 40; ++r) {
-    for (int c = 0; c < 120; ++c) {
-      if ((r < pc::SCREEN_ROWS && c < pc::SCREEN_COLUMNS) || term.model().own_colours(r, c)) {
-        continue;
-      }
-      if (coloured.size() < 200) {
-        coloured += "(" + std::to_string(r + 1) + "," + std::to_string(c + 1) + ") ";
-      }
-    }
-  }
-  EXPECT_EQ(coloured, "") << "cells outside the picture not in the terminal's colours";
+  EXPECT_EQ(coloured_outside(term.model()), "")
+      << "cells outside the picture not in the terminal's colours";
   // The prompt comes where the program left its cursor.
   EXPECT_EQ(term.model().cursor().row, 19);
   EXPECT_EQ(term.model().cursor().col, 0);
+}
+
+// Stopped by Ctrl+Z in a larger terminal, the same for the shell's while.
+TEST(LargerTerminal, OutsideThePictureTheTerminalsOwnColoursWhileStopped) {
+  Kind kind;
+  kind.as_a_job = true;
+  kind.columns = 120;
+  kind.rows = 40;
+  FakeTerminal term(kind);
+  ASSERT_NO_FATAL_FAILURE(term.start());
+  const pc::Frame title = headless_screen("wait 60");
+  ASSERT_TRUE(term.run_until(
+      [&] { return term.model().differences(title, vt::ColorDepth::Direct, true).empty(); }));
+  term.run_for(600);
+  kill(term.pid(), SIGTSTP);
+  ASSERT_TRUE(term.wait_stopped(3'000)) << "the program did not stop";
+  term.run_for(100);
+  EXPECT_EQ(coloured_outside(term.model()), "")
+      << "cells outside the picture not in the terminal's colours";
+  kill(term.pid(), SIGCONT);
+  kill(term.pid(), SIGTERM);
+  term.wait_exit();
 }
 
 // A terminal whose name cannot be found (a chroot with a devpts of its own,
