@@ -35,8 +35,8 @@ bool Tty::open() {
   if (const char* name = ttyname(STDOUT_FILENO); name != nullptr && open(name)) return true;
   const int why = errno;
   if (open("/dev/tty")) {
-    const pid_t sid = session_of(STDOUT_FILENO);
-    if (sid > 0 && sid == session_of(fd_)) return true;
+    // A terminal is the controlling one of one session at most.
+    if (session_of(STDOUT_FILENO) == session_of(fd_)) return true;
     ::close(fd_);
     fd_ = -1;
   }

@@ -64,6 +64,8 @@ struct Kind {
   // standard input, output and error.
   bool no_controlling_terminal = false;
   bool no_proc = false;  // and /proc/self/fd covered too (with `nameless`)
+  // The controlling terminal another one, not the one on standard output.
+  bool other_controlling_terminal = false;
 };
 
 class FakeTerminal {
@@ -99,8 +101,15 @@ class FakeTerminal {
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
       close(master_);
-      if (kind_.no_controlling_terminal) {
-        setsid();
+      if (kind_.other_controlling_terminal) {
+        int other_master = -1, other = -1;
+        if (openpty(&other_master, &other, nullptr, nullptr, nullptr) != 0 ||
+            login_tty(other) != 0) {
+          _exit(127);
+        }
+      }
+      if (kind_.no_controlling_terminal || kind_.other_controlling_terminal) {
+        if (kind_.no_controlling_terminal) setsid();
         for (int fd = 0; fd < 3; ++fd) dup2(slave, fd);
         close(slave);
       } else if (login_tty(slave) != 0) {
@@ -1124,11 +1133,12 @@ TEST(LargerTerminal, OutsideThePictureTheTerminalsOwnColoursWhileStopped) {
 
 // A terminal whose name cannot be found (a chroot with a devpts of its own,
 // a container hiding the host's): the show opens it all the same, as the
-// controlling terminal (/proc/self/fd out of sight too) or, without one, through
-// its descriptor.
+// controlling terminal (/proc/self/fd out of sight too) or, without one or
+// where that is another terminal, through its descriptor.
 struct NamelessCase {
   const char* name;
   bool controlling;
+  bool other_controlling = false;  // a controlling terminal, but another one
 };
 
 class Nameless : public testing::TestWithParam<NamelessCase> {};
@@ -1136,8 +1146,9 @@ class Nameless : public testing::TestWithParam<NamelessCase> {};
 TEST_P(Nameless, TheShowRunsAndEnds) {
   Kind kind{true, false, true, true};
   kind.nameless = true;
-  kind.no_controlling_terminal = !GetParam().controlling;
+  kind.no_controlling_terminal = !GetParam().controlling && !GetParam().other_controlling;
   kind.no_proc = GetParam().controlling;
+  kind.other_controlling_terminal = GetParam().other_controlling;
   FakeTerminal term(kind);
   ASSERT_NO_FATAL_FAILURE(term.start());
   const pc::Frame title = headless_screen("wait 60");
@@ -1158,7 +1169,8 @@ TEST_P(Nameless, TheShowRunsAndEnds) {
 
 INSTANTIATE_TEST_SUITE_P(Pts, Nameless,
                          testing::Values(NamelessCase{"ControllingTerminal", true},
-                                         NamelessCase{"NoControllingTerminal", false}),
+                                         NamelessCase{"NoControllingTerminal", false},
+                                         NamelessCase{"AnotherControllingTerminal", false, true}),
                          [](const testing::TestParamInfo<NamelessCase>& p) {
                            return std::string(p.param.name);
                          });
