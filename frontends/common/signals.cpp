@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 namespace frontends::signals {
@@ -11,12 +13,25 @@ namespace frontends::signals {
 namespace {
 int pipe_[2] = {-1, -1};
 volatile sig_atomic_t termination_ = 0;
+std::atomic<int64_t> termination_ns_{0};
+static_assert(std::atomic<int64_t>::is_always_lock_free);
+void (*last_)() = nullptr;
 
 constexpr int kTerminating[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
 void on_terminate(int sig) {
-  if (termination_ == 0) termination_ = sig;
+  if (termination_ == 0) {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    termination_ns_.store(int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec);
+    termination_ = sig;
+  }
   wake();
+}
+
+void on_terminate_at_once(int sig) {
+  if (last_ != nullptr) last_();
+  raise_default(sig);
 }
 }  // namespace
 
@@ -31,6 +46,15 @@ int wake_fd() {
 
 int termination() {
   return termination_;
+}
+
+int64_t termination_ns() {
+  return termination_ != 0 ? termination_ns_.load() : 0;
+}
+
+void end_at_once(void (*last)()) {
+  last_ = last;
+  for (int sig : kTerminating) handle(sig, on_terminate_at_once);
 }
 
 void drain() {

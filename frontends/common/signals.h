@@ -5,11 +5,18 @@
 // 128 + N).
 #pragma once
 
+#include <cstdint>
+
 namespace frontends::signals {
 
 void install();
 int wake_fd();      // readable once a signal has come
 int termination();  // the signal that came, 0 for none
+// The host time (CLOCK_MONOTONIC, ns) at which it came, 0 for none.
+int64_t termination_ns();
+// From now on an ending signal does not wait for the front-end: `last`
+// (async-signal-safe, may be null) runs, then the signal's default action.
+void end_at_once(void (*last)());
 // Empties the pipe, so that the next wait sleeps again.
 void drain();
 // What a front-end's own handlers call to wake its wait: async-signal-safe.

@@ -22,7 +22,7 @@ Answers ask(Tty& tty, InputDecoder& decoder, const std::string& q, int64_t deadl
   std::vector<Event> events;
   char buf[1024];
   while (!a.answered && (through_signals || signals::termination() == 0)) {
-    const int64_t left = deadline_ns - pc::Machine::host_ns();
+    const int64_t left = signals::bounded(deadline_ns) - pc::Machine::host_ns();
     if (left <= 0) break;
     pollfd p[2] = {{tty.fd(), POLLIN, 0}, {signals::wake_fd(), POLLIN, 0}};
     const timespec ts = pc::to_timespec(left);

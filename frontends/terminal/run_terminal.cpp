@@ -160,7 +160,9 @@ int run_terminal(const std::function<void()>& program, const FrameWritten& on_wr
       [&] {
         const int64_t deadline = now() + SECOND;
         const int row = frontend.fits() ? pc::SCREEN_ROWS : frontend.rows();
-        tty.write_all("\x1b[0m\x1b[" + std::to_string(row) + ";1H\r\n" + restore, deadline);
+        tty.write_all(
+            "\x1b[0m" + frontend.outside() + "\x1b[" + std::to_string(row) + ";1H\r\n" + restore,
+            deadline);
         if (caps.palette) put_back_palette(tty, decoder, found, deadline);
         signals::clear_emergency();
         tty.leave_raw();
@@ -182,6 +184,9 @@ int run_terminal(const std::function<void()>& program, const FrameWritten& on_wr
   pc::Machine::Result result{pc::Machine::Outcome::PowerOff, ""};
   if (signals::termination() == 0) result = machine.run(program);
 
+  // The terminal is given back within a bound (a short one after an ending
+  // signal, signals::bounded); a second ending signal does not wait for it.
+  signals::end_at_once();
   if (!tty.gone()) {
     const int64_t deadline = now() + 2 * SECOND;
     frontend.finish(machine.snapshot(), deadline);

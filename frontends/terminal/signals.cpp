@@ -40,13 +40,19 @@ void on_continue(int) {
   wake();
 }
 
-void on_fatal(int sig) {
+// The descriptor is non-blocking and the modes are set at once: neither
+// waits for a terminal that does not read.
+void emergency() {
   if (emergency_armed_) {
     emergency_armed_ = 0;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     [[maybe_unused]] const ssize_t n = ::write(emergency_fd_, emergency_bytes_, emergency_len_);
     tcsetattr(emergency_fd_, TCSANOW, &emergency_modes_);
   }
+}
+
+void on_fatal(int sig) {
+  emergency();
   signal(sig, SIG_DFL);
   raise(sig);
 }
@@ -100,6 +106,15 @@ void set_emergency(int fd, const termios& modes, std::string_view bytes) {
 
 void clear_emergency() {
   emergency_armed_ = 0;
+}
+
+void end_at_once() {
+  frontends::signals::end_at_once(emergency);
+}
+
+int64_t bounded(int64_t deadline_ns) {
+  const int64_t at = frontends::signals::termination_ns();
+  return at == 0 ? deadline_ns : std::min(deadline_ns, at + GIVE_BACK_NS);
 }
 
 }  // namespace vt::signals

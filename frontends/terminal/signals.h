@@ -6,6 +6,7 @@
 
 #include <termios.h>
 
+#include <cstdint>
 #include <string_view>
 
 #include "frontends/common/signals.h"
@@ -28,5 +29,13 @@ void stop_now();
 // What a fatal signal writes to the terminal before the process dies.
 void set_emergency(int fd, const termios& modes, std::string_view bytes);
 void clear_emergency();
+// Once the run is over: a further ending signal writes what set_emergency
+// holds and ends the process at once, whatever it waits for.
+void end_at_once();
+// How long the terminal is given to take its state back after an ending
+// signal: a terminal that stopped reading must not hold the process.
+constexpr int64_t GIVE_BACK_NS = 400'000'000;
+// `deadline_ns`, or earlier once an ending signal has come.
+int64_t bounded(int64_t deadline_ns);
 
 }  // namespace vt::signals

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "frontends/terminal/signals.h"
 #include "frontends/terminal/terminal_frontend.h"
@@ -15,6 +18,43 @@
 namespace vt {
 
 using pc::Machine;
+
+namespace {
+
+// `text` in lines of at most `width` characters, broken between words, a
+// word longer than a line broken where the line ends; at most `lines` of them.
+std::vector<std::string> wrapped(std::string_view text, int width, int lines) {
+  std::vector<std::string> out;
+  if (width <= 0) return out;
+  const size_t w = static_cast<size_t>(width);
+  std::string line;
+  size_t i = 0;
+  while (i < text.size() && out.size() < static_cast<size_t>(lines)) {
+    const size_t end = std::min(text.find(' ', i), text.size());
+    std::string_view word = text.substr(i, end - i);
+    i = end + 1;
+    while (!word.empty()) {
+      const size_t room = line.empty() ? w : w > line.size() ? w - line.size() - 1 : 0;
+      if (word.size() <= room) {
+        if (!line.empty()) line += ' ';
+        line += word;
+        break;
+      }
+      if (!line.empty()) {
+        out.push_back(std::move(line));
+        line.clear();
+        continue;
+      }
+      out.emplace_back(word.substr(0, w));
+      word.remove_prefix(w);
+    }
+  }
+  if (!line.empty()) out.push_back(std::move(line));
+  if (out.size() > static_cast<size_t>(lines)) out.resize(static_cast<size_t>(lines));
+  return out;
+}
+
+}  // namespace
 
 void TerminalFrontend::take_signals() {
   if (const int sig = signals::termination()) {
@@ -75,6 +115,8 @@ void TerminalFrontend::suspend() {
   tty_.write_all(pending_, Machine::host_ns() + 1'000'000'000);
   pending_.clear();
   if (leave_) leave_();
+  // An ending signal while the terminal was given back: it is given back.
+  if (const int sig = signals::termination()) signals::die_of(sig);
   signals::stop_now();
   // Where nobody could continue it (an orphaned process group) the stop is
   // not done, and the show goes on here.
@@ -104,12 +146,17 @@ void TerminalFrontend::resized() {
     try_present();
     return;
   }
-  char line[120];
+  char said[120];
   const int len = std::snprintf(
-      line, sizeof line, "vantrel3 needs a terminal of 80x25; this one is %dx%d. The show waits.",
+      said, sizeof said, "vantrel3 needs a terminal of 80x25; this one is %dx%d. The show waits.",
       columns_, rows_);
   std::string notice = "\x1b[0m\x1b[H\x1b[2J";
-  notice.append(line, static_cast<size_t>(std::min(len, std::max(columns_ - 1, 0))));
+  // In as many lines as it takes, clear of the last column, where a
+  // terminal may wrap or scroll.
+  const auto lines = wrapped(std::string_view(said, static_cast<size_t>(len)), columns_ - 1, rows_);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    notice += "\x1b[" + std::to_string(i + 1) + ";1H" + lines[i];
+  }
   pending_ += notice;
   send_pending();
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "frontends/common/present_log.h"
 #include "frontends/common/rest.h"
@@ -144,7 +145,27 @@ void TerminalFrontend::finish(const pc::Frame& frame, int64_t deadline_ns) {
     renderer_.use_own_colors();
     renderer_.render(frame, out_);
   }
+  // The picture's own colours stop at its edges: the shell's prompt and what
+  // follows it are in the terminal's.
+  if (const std::string around = outside(); !around.empty()) {
+    out_ += around;
+    if (frame.cursor_row < pc::SCREEN_ROWS && frame.cursor_column < pc::SCREEN_COLUMNS) {
+      out_ += "\x1b[" + std::to_string(frame.cursor_row + 1) + ";" +
+              std::to_string(frame.cursor_column + 1) + "H";
+    }
+  }
   tty_.write_all(out_, deadline_ns);
+}
+
+std::string TerminalFrontend::outside() const {
+  std::string s;
+  if (columns_ > pc::SCREEN_COLUMNS) {
+    for (int r = 1; r <= std::min(rows_, pc::SCREEN_ROWS); ++r) {
+      s += "\x1b[" + std::to_string(r) + ";" + std::to_string(pc::SCREEN_COLUMNS + 1) + "H\x1b[K";
+    }
+  }
+  if (rows_ > pc::SCREEN_ROWS) s += "\x1b[" + std::to_string(pc::SCREEN_ROWS + 1) + ";1H\x1b[J";
+  return s.empty() ? s : "\x1b[0m" + s;
 }
 
 }  // namespace vt

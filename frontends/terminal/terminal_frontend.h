@@ -33,8 +33,13 @@ class TerminalFrontend : public pc::Frontend {
   void wait_for_key(int64_t next_frame_ns) override;
   void poll() override;
 
-  // After the run: draws `frame` and waits until it is all out.
+  // After the run: draws `frame` and waits until it is all out; what is
+  // outside the PC's screen in a larger terminal, the terminal's own colours.
   void finish(const pc::Frame& frame, int64_t deadline_ns);
+  // What erases the cells right of and below the PC's screen in the
+  // terminal's own colours; "" when there are none. The cursor is left
+  // anywhere.
+  std::string outside() const;
   bool fits() const { return fits_; }
   int rows() const { return rows_; }
   // Checks the size; false when smaller than the PC's screen. While it is,

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "frontends/terminal/signals.h"
 #include "pc/machine.h"
 
 namespace vt {
@@ -18,9 +19,30 @@ Tty::~Tty() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+namespace {
+// The session whose controlling terminal `fd` is; -1 when none.
+pid_t session_of(int fd) {
+  pid_t sid = -1;
+  return ioctl(fd, TIOCGSID, &sid) == 0 ? sid : -1;
+}
+}  // namespace
+
 bool Tty::open() {
-  const char* name = ttyname(STDOUT_FILENO);
-  return name != nullptr && open(name);
+  // By its name; where it has none that can be seen here (a chroot with a
+  // devpts of its own, a container that hides the host's), as the
+  // controlling terminal, when that is the one on standard output; else
+  // through the descriptor's own link.
+  if (const char* name = ttyname(STDOUT_FILENO); name != nullptr && open(name)) return true;
+  const int why = errno;
+  if (open("/dev/tty")) {
+    // A terminal is the controlling one of one session at most.
+    if (session_of(STDOUT_FILENO) == session_of(fd_)) return true;
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (open("/proc/self/fd/1")) return true;
+  errno = why;
+  return false;
 }
 
 bool Tty::open(const char* path) {
@@ -61,7 +83,14 @@ bool Tty::enter_raw() {
 void Tty::leave_raw() {
   if (!raw_) return;
   raw_ = false;
-  tcsetattr(fd_, gone_ ? TCSANOW : TCSADRAIN, &saved_);
+  // What is still queued goes out first, for as long as the terminal takes
+  // it; the modes are set without waiting on it.
+  const int64_t deadline = signals::bounded(pc::Machine::host_ns() + 1'000'000'000);
+  while (!gone_ && output_queued() > 0 && pc::Machine::host_ns() < deadline) {
+    pollfd p{fd_, POLLOUT, 0};
+    ::poll(&p, 1, 10);
+  }
+  tcsetattr(fd_, TCSANOW, &saved_);
   tcflush(fd_, TCIFLUSH);
 }
 
@@ -94,11 +123,13 @@ bool Tty::write_all(std::string_view s, int64_t deadline_ns) {
     if (put < 0) return false;
     s.remove_prefix(static_cast<size_t>(put));
     if (s.empty()) break;
-    const int64_t left = deadline_ns - pc::Machine::host_ns();
+    // An ending signal that comes meanwhile brings the deadline closer.
+    const int64_t left = signals::bounded(deadline_ns) - pc::Machine::host_ns();
     if (left <= 0) return false;
-    pollfd p{fd_, POLLOUT, 0};
-    ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left / 1'000'000 + 1, 1000)));
-    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
+    pollfd p[2] = {{fd_, POLLOUT, 0}, {signals::wake_fd(), POLLIN, 0}};
+    ::poll(p, 2, static_cast<int>(std::min<int64_t>(left / 1'000'000 + 1, 1000)));
+    if (p[1].revents) signals::drain();
+    if (p[0].revents & (POLLERR | POLLHUP | POLLNVAL)) {
       gone_ = true;
       return false;
     }

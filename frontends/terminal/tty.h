@@ -19,7 +19,8 @@ class Tty {
   ~Tty();
 
   // Opens the terminal on standard output, a description of our own so
-  // that non-blocking mode is not the shell's business.
+  // that non-blocking mode is not the shell's business: by its name, else
+  // as the controlling terminal, else through /proc.
   bool open();
   // The terminal at `path` (a pseudo-terminal of a benchmark's).
   bool open(const char* path);
@@ -27,7 +28,8 @@ class Tty {
   bool size(int& columns, int& rows) const;
 
   bool enter_raw();
-  // The modes as found; what was typed meanwhile is thrown away.
+  // The modes as found, once what is queued is out or a second has passed
+  // (less after an ending signal); what was typed meanwhile is thrown away.
   void leave_raw();
   const termios& saved() const { return saved_; }
 
@@ -35,7 +37,8 @@ class Tty {
   ssize_t read_some(char* buf, size_t n);
   // Writes what fits now; -1 when the terminal has gone.
   ssize_t write_some(std::string_view s);
-  // Writes all, waiting for room at most until the host time deadline_ns.
+  // Writes all, waiting for room at most until the host time deadline_ns
+  // (signals::bounded).
   bool write_all(std::string_view s, int64_t deadline_ns);
   // Bytes written and not yet taken by the terminal.
   int output_queued() const;

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -54,6 +56,16 @@ struct Kind {
   const char* term = "xterm-256color";  // TERM; nullptr for none
   const char* colorterm = "truecolor";
   const char* present_log = nullptr;  // VANTREL_PRESENT_LOG, the record of its frames
+  int columns = 80, rows = 25;
+  // Its /dev/pts node out of sight (a mount namespace of its own, /dev/pts
+  // covered): the terminal has no name to open it by.
+  bool nameless = false;
+  // No controlling terminal either: the pseudo-terminal is only the
+  // standard input, output and error.
+  bool no_controlling_terminal = false;
+  bool no_proc = false;  // and /proc/self/fd covered too (with `nameless`)
+  // The controlling terminal another one, not the one on standard output.
+  bool other_controlling_terminal = false;
 };
 
 class FakeTerminal {
@@ -74,8 +86,9 @@ class FakeTerminal {
 
   void start() {
     winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
+    ws.ws_row = static_cast<unsigned short>(kind_.rows);
+    ws.ws_col = static_cast<unsigned short>(kind_.columns);
+    model_.resize(kind_.rows, kind_.columns);
     int ids[2];
     ASSERT_EQ(pipe(ids), 0);
     int slave = -1;
@@ -88,7 +101,21 @@ class FakeTerminal {
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
       close(master_);
-      if (login_tty(slave) != 0) _exit(127);
+      if (kind_.other_controlling_terminal) {
+        int other_master = -1, other = -1;
+        if (openpty(&other_master, &other, nullptr, nullptr, nullptr) != 0 ||
+            login_tty(other) != 0) {
+          _exit(127);
+        }
+      }
+      if (kind_.no_controlling_terminal || kind_.other_controlling_terminal) {
+        if (kind_.no_controlling_terminal) setsid();
+        for (int fd = 0; fd < 3; ++fd) dup2(slave, fd);
+        close(slave);
+      } else if (login_tty(slave) != 0) {
+        _exit(127);
+      }
+      if (kind_.nameless) hide_pts(kind_.no_proc);
       const std::string term = std::string("TERM=") + (kind_.term ? kind_.term : "");
       const std::string colorterm = std::string("COLORTERM=") + kind_.colorterm;
       const std::string log =
@@ -130,6 +157,44 @@ class FakeTerminal {
 
   // The program's own process.
   pid_t pid() const { return job_; }
+  // Waits for the program to end without reading what it writes; the
+  // milliseconds it took, -1 when it had not ended within `ms`.
+  long wait_exit_unread(int ms, int& status) {
+    const auto from = Clock::now();
+    while (Clock::now() - from < milliseconds(ms)) {
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return static_cast<long>(
+            std::chrono::duration_cast<milliseconds>(Clock::now() - from).count());
+      }
+      std::this_thread::sleep_for(milliseconds(2));
+    }
+    return -1;
+  }
+  // Bytes written by the program that the terminal has not read.
+  int unread() const {
+    int n = 0;
+    ioctl(master_, FIONREAD, &n);
+    return n;
+  }
+  // Lets the program write without reading, until what it wrote no longer
+  // grows: it waits for room.
+  bool fill_up(int ms = 10'000) {
+    const auto end = Clock::now() + milliseconds(ms);
+    int last = -1;
+    auto since = Clock::now();
+    while (Clock::now() < end) {
+      const int now = unread();
+      if (now != last) {
+        last = now;
+        since = Clock::now();
+      } else if (now > 0 && Clock::now() - since > milliseconds(500)) {
+        return true;
+      }
+      std::this_thread::sleep_for(milliseconds(20));
+    }
+    return false;
+  }
   // Whether the terminal was in line mode with echo when the program started.
   bool cooked_at_start() const { return cooked_at_start_; }
   int master() const { return master_; }
@@ -223,6 +288,22 @@ class FakeTerminal {
     model_.write(chunk);
     scan_ += chunk;
     answer();
+  }
+
+  // In the child: a mount namespace of its own where /dev/pts (and
+  // /proc/self/fd, with `no_proc`) is an empty directory, so that the
+  // terminal's name cannot be found; 125 when it still has one.
+  static void hide_pts(bool no_proc) {
+    const int flags = geteuid() == 0 ? CLONE_NEWNS : CLONE_NEWNS | CLONE_NEWUSER;
+    // The process keeps its id through exec.
+    const std::string fd_links = "/proc/" + std::to_string(getpid()) + "/fd";
+    if (unshare(flags) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("none", "/dev/pts", "tmpfs", 0, nullptr) != 0 ||
+        (no_proc && mount("none", fd_links.c_str(), "tmpfs", 0, nullptr) != 0)) {
+      std::perror("hiding /dev/pts");
+      _exit(124);
+    }
+    if (ttyname(STDOUT_FILENO) != nullptr) _exit(125);
   }
 
   void reply(const std::string& s) {
@@ -476,7 +557,9 @@ TEST_P(PaletteSets, ReadBackBeforeTheFirstFrame) {
   size_t tried = 0;
   for (size_t i = 0; (i = out.find("\x1b]4;", i)) != std::string::npos; ++i) {
     if (i < first_frame && out.compare(i, set_of_1.size(), set_of_1) == 0) ++tried;
-    const bool set = out.compare(i + 4, 4, "rgb:") == 0 || out.compare(i + 5, 4, "rgb:") == 0;
+    // ESC ] 4 ; index ; rgb:...
+    const size_t semi = out.find(';', i + 4);
+    const bool set = semi != std::string::npos && out.compare(semi + 1, 4, "rgb:") == 0;
     if (!c.palette && set) {
       EXPECT_LT(i, first_frame) << "a palette set during the show";
     }
@@ -764,6 +847,38 @@ TEST(TooSmall, ThePCStandsStillAndTakesNoKeys) {
   EXPECT_LE(soon - presented[gap].first, 16);
 }
 
+// A key held down as the terminal is made too small is up once it is large
+// again: its release came while the show took no keys.
+TEST(TooSmall, AKeyHeldIsReleased) {
+  FakeTerminal term(Kind{});
+  ASSERT_NO_FATAL_FAILURE(term.start());
+  const auto shows = [&term](const pc::Frame& f) {
+    return term.model().differences(f, vt::ColorDepth::Direct, true).empty();
+  };
+  const pc::Frame title = headless_screen("wait 60");
+  ASSERT_TRUE(term.run_until([&] { return shows(title); }));
+  term.run_for(600);  // the fade-in is over
+  term.send(tap(32));
+  const pc::Frame page = headless_screen(kFirstPage);
+  ASSERT_TRUE(term.run_until([&] { return shows(page); }))
+      << term.model().differences(page, vt::ColorDepth::Direct, true);
+  term.run_for(200);
+  term.send(press("B"));
+  term.run_for(150);
+  ASSERT_NO_FATAL_FAILURE(term.resize(70, 20));
+  ASSERT_TRUE(term.run_until(
+      [&] { return term.output().find("this one is 70x20") != std::string::npos; }, 5'000));
+  term.send("\x1b[1;1:3B");
+  term.run_for(300);
+  ASSERT_NO_FATAL_FAILURE(term.resize(80, 25));
+  term.run_for(600);
+  const int frames = term.frames_changed();
+  term.run_for(600);
+  EXPECT_EQ(term.frames_changed(), frames) << "Down stayed down";
+  kill(term.pid(), SIGTERM);
+  term.wait_exit();
+}
+
 // Keys coming in fast, even ignored ones, do not slow the show: a page
 // still takes its 20 frames at 70 a second.
 TEST(Clock, KeysComingInDoNotSlowAPage) {
@@ -810,6 +925,11 @@ TEST(Suspend, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   term.run_for(100);
   EXPECT_FALSE(raw_mode(term.master()));
   EXPECT_TRUE(term.model().cursor_visible());
+  // The prompt's row, below the picture, in the terminal's own colours.
+  EXPECT_EQ(term.model().cursor().row, pc::SCREEN_ROWS - 1);
+  for (int c = 0; c < pc::SCREEN_COLUMNS; ++c) {
+    EXPECT_TRUE(term.model().own_colours(pc::SCREEN_ROWS - 1, c)) << "column " << c + 1;
+  }
   EXPECT_EQ(term.keyboard_stack(), 0);
   EXPECT_FALSE(term.paste_mode());
   EXPECT_TRUE(term.palette_as_found());
@@ -847,5 +967,212 @@ TEST(Suspend, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_FALSE(raw_mode(term.master()));
 }
+
+// A terminal that stopped reading holds the show's output; an ending
+// signal still ends the program within a short bound, whatever it waits
+// for, with the status of that signal (128 + N in the shell).
+struct EndingCase {
+  const char* name;
+  int sig;
+  enum { Drawing, TooSmall, Stopping, Twice } when;
+};
+
+class EndingSignal : public testing::TestWithParam<EndingCase> {};
+
+TEST_P(EndingSignal, EndsTheShowWhileTheTerminalDoesNotRead) {
+  const EndingCase& c = GetParam();
+  Kind job;
+  job.as_a_job = true;
+  FakeTerminal term(job);
+  ASSERT_NO_FATAL_FAILURE(term.start());
+  const pc::Frame title = headless_screen("wait 60");
+  ASSERT_TRUE(term.run_until(
+      [&] { return term.model().differences(title, vt::ColorDepth::Direct, true).empty(); }));
+  term.run_for(600);
+  // The fade out and the drop-in: frames the terminal does not take.
+  term.send(tap(32));
+  ASSERT_TRUE(term.fill_up()) << "the show's output never filled the terminal";
+  if (c.when == EndingCase::TooSmall) {
+    ASSERT_NO_FATAL_FAILURE(term.resize(60, 20));
+    std::this_thread::sleep_for(milliseconds(300));
+  }
+  if (c.when == EndingCase::Stopping) {
+    // Ctrl+Z: the signal comes while the terminal is being given back.
+    kill(term.pid(), SIGTSTP);
+    std::this_thread::sleep_for(milliseconds(100));
+  }
+  kill(term.pid(), c.sig);
+  if (c.when == EndingCase::Twice) {
+    std::this_thread::sleep_for(milliseconds(50));
+    kill(term.pid(), c.sig);
+  }
+  int status = 0;
+  // A bound for liveness only: the give-back is bounded far below it.
+  const long took = term.wait_exit_unread(6'000, status);
+  ASSERT_GE(took, 0) << "still running 6 s after " << strsignal(c.sig);
+  std::printf("gone %ld ms after the signal\n", took);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 128 + c.sig);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocked, EndingSignal,
+    testing::Values(EndingCase{"HupWhileDrawing", SIGHUP, EndingCase::Drawing},
+                    EndingCase{"TermWhileDrawing", SIGTERM, EndingCase::Drawing},
+                    EndingCase{"TermWhileTooSmall", SIGTERM, EndingCase::TooSmall},
+                    EndingCase{"HupWhileStopping", SIGHUP, EndingCase::Stopping},
+                    EndingCase{"TermTwice", SIGTERM, EndingCase::Twice}),
+    [](const testing::TestParamInfo<EndingCase>& p) { return std::string(p.param.name); });
+
+// The notice of a terminal too small, in as many lines as its width needs,
+// none of them reaching the last column.
+class Notice : public testing::TestWithParam<int> {};
+
+TEST_P(Notice, FitsTheWidthClearOfTheLastColumn) {
+  const int columns = GetParam();
+  FakeTerminal term(Kind{true, false, true, true});
+  ASSERT_NO_FATAL_FAILURE(term.start());
+  const pc::Frame title = headless_screen("wait 60");
+  ASSERT_TRUE(term.run_until(
+      [&] { return term.model().differences(title, vt::ColorDepth::Direct, true).empty(); }));
+  ASSERT_NO_FATAL_FAILURE(term.resize(columns, 20));
+  const std::string said = "vantrel3 needs a terminal of 80x25; this one is " +
+                           std::to_string(columns) + "x20. The show waits.";
+  std::string shown;
+  const auto read_back = [&] {
+    shown.clear();
+    for (int r = 0; r < term.model().rows(); ++r) {
+      const std::string line = term.model().row_text(r);
+      if (line.empty()) continue;
+      if (!shown.empty()) shown += ' ';
+      shown += line;
+    }
+    return shown == said;
+  };
+  ASSERT_TRUE(term.run_until(read_back, 5'000)) << "shown: " << shown;
+  for (int r = 0; r < term.model().rows(); ++r) {
+    const std::string line = term.model().row_text(r);
+    EXPECT_LT(static_cast<int>(line.size()), columns) << "row " << r + 1 << ": " << line;
+    EXPECT_TRUE(line.empty() || line.front() != ' ') << "row " << r + 1 << ": " << line;
+  }
+  kill(term.pid(), SIGTERM);
+  term.wait_exit();
+}
+
+// 35 and 70: a line of the notice as long as the terminal is wide.
+INSTANTIATE_TEST_SUITE_P(Widths, Notice, testing::Values(30, 35, 60, 70, 79));
+
+// The cells outside the PC's screen that are not in the terminal's own
+// colours, the first few of them as (row,column).
+std::string coloured_outside(const vt_test::Model& m) {
+  std::string coloured;
+  for (int r = 0; r < m.rows(); ++r) {
+    for (int c = 0; c < m.cols(); ++c) {
+      if ((r < pc::SCREEN_ROWS && c < pc::SCREEN_COLUMNS) || m.own_colours(r, c)) continue;
+      if (coloured.size() < 200) {
+        coloured += "(" + std::to_string(r + 1) + "," + std::to_string(c + 1) + ") ";
+      }
+    }
+  }
+  return coloured;
+}
+
+// In a terminal larger than the PC's screen, once the program has
+// returned, all outside its 80x25 cells is in the terminal's own colours:
+// the shell's prompt and what follows in them.
+TEST(LargerTerminal, OutsideThePictureTheTerminalsOwnColoursAfterTheReturn) {
+  Kind kind{true, false, true, true};
+  kind.columns = 120;
+  kind.rows = 40;
+  FakeTerminal term(kind);
+  ASSERT_NO_FATAL_FAILURE(term.start());
+  const pc::Frame title = headless_screen("wait 60");
+  ASSERT_TRUE(term.run_until(
+      [&] { return term.model().differences(title, vt::ColorDepth::Direct, true).empty(); }));
+  term.run_for(600);
+  for (int i = 0; i < 4; ++i) {
+    term.send(i == 0 ? " " : "\x1b");
+    term.run_for(1500);
+  }
+  const int status = term.wait_exit();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const pc::Frame end = headless_screen(
+      "wait 60 tap Space wait 400 tap Esc wait 400 tap Esc "
+      "wait 400 tap Esc wait 100",
+      pc::Machine::Outcome::Returned);
+  EXPECT_EQ(term.model().differences(end, vt::ColorDepth::Direct, false), "");
+  EXPECT_EQ(coloured_outside(term.model()), "")
+      << "cells outside the picture not in the terminal's colours";
+  // The prompt comes where the program left its cursor.
+  EXPECT_EQ(term.model().cursor().row, 19);
+  EXPECT_EQ(term.model().cursor().col, 0);
+}
+
+// Stopped by Ctrl+Z in a larger terminal, the same for the shell's while.
+TEST(LargerTerminal, OutsideThePictureTheTerminalsOwnColoursWhileStopped) {
+  Kind kind;
+  kind.as_a_job = true;
+  kind.columns = 120;
+  kind.rows = 40;
+  FakeTerminal term(kind);
+  ASSERT_NO_FATAL_FAILURE(term.start());
+  const pc::Frame title = headless_screen("wait 60");
+  ASSERT_TRUE(term.run_until(
+      [&] { return term.model().differences(title, vt::ColorDepth::Direct, true).empty(); }));
+  term.run_for(600);
+  kill(term.pid(), SIGTSTP);
+  ASSERT_TRUE(term.wait_stopped(3'000)) << "the program did not stop";
+  term.run_for(100);
+  EXPECT_EQ(coloured_outside(term.model()), "")
+      << "cells outside the picture not in the terminal's colours";
+  kill(term.pid(), SIGCONT);
+  kill(term.pid(), SIGTERM);
+  term.wait_exit();
+}
+
+// A terminal whose name cannot be found (a chroot with a devpts of its own,
+// a container hiding the host's): the show opens it all the same, as the
+// controlling terminal (/proc/self/fd out of sight too) or, without one or
+// where that is another terminal, through its descriptor.
+struct NamelessCase {
+  const char* name;
+  bool controlling;
+  bool other_controlling = false;  // a controlling terminal, but another one
+};
+
+class Nameless : public testing::TestWithParam<NamelessCase> {};
+
+TEST_P(Nameless, TheShowRunsAndEnds) {
+  Kind kind{true, false, true, true};
+  kind.nameless = true;
+  kind.no_controlling_terminal = !GetParam().controlling && !GetParam().other_controlling;
+  kind.no_proc = GetParam().controlling;
+  kind.other_controlling_terminal = GetParam().other_controlling;
+  FakeTerminal term(kind);
+  ASSERT_NO_FATAL_FAILURE(term.start());
+  const pc::Frame title = headless_screen("wait 60");
+  ASSERT_TRUE(term.run_until([&] {
+    return term.ended() || term.model().differences(title, vt::ColorDepth::Direct, true).empty();
+  })) << term.model().differences(title, vt::ColorDepth::Direct, true);
+  ASSERT_FALSE(term.ended()) << term.output();
+  term.run_for(600);
+  for (int i = 0; i < 4; ++i) {
+    term.send(i == 0 ? " " : "\x1b");
+    term.run_for(1500);
+  }
+  const int status = term.wait_exit();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << term.output().substr(0, 300);
+  EXPECT_FALSE(raw_mode(term.master()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pts, Nameless,
+                         testing::Values(NamelessCase{"ControllingTerminal", true},
+                                         NamelessCase{"NoControllingTerminal", false},
+                                         NamelessCase{"AnotherControllingTerminal", false, true}),
+                         [](const testing::TestParamInfo<NamelessCase>& p) {
+                           return std::string(p.param.name);
+                         });
 
 }  // namespace

@@ -102,6 +102,27 @@ class Model {
     return out;
   }
 
+  // Row r's characters (ASCII; others as '?'), trailing blanks dropped.
+  std::string row_text(int r) const {
+    std::string s;
+    for (int c = 0; c < cols_; ++c) {
+      VTermScreenCell cell;
+      vterm_screen_get_cell(screen_, VTermPos{r, c}, &cell);
+      const uint32_t ch = cell.chars[0] == 0 ? ' ' : cell.chars[0];
+      s += ch < 0x80 ? static_cast<char>(ch) : '?';
+    }
+    return s.substr(0, s.find_last_not_of(' ') + 1);
+  }
+  // Whether the cell at row r, column c is in the terminal's own colours.
+  bool own_colours(int r, int c) const {
+    VTermScreenCell cell;
+    vterm_screen_get_cell(screen_, VTermPos{r, c}, &cell);
+    return VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) && VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) &&
+           cell.attrs.reverse == 0;
+  }
+  int rows() const { return rows_; }
+  int cols() const { return cols_; }
+
   bool cursor_visible() const { return cursor_visible_; }
   int cursor_shape() const { return cursor_shape_; }
   VTermPos cursor() const {
