@@ -5,6 +5,7 @@
 
 #include "frontends/terminal/key_sequences.h"
 #include "frontends/terminal/questions.h"
+#include "frontends/terminal/sequences.h"
 #include "pc/keys.h"
 
 namespace vt {
@@ -14,7 +15,6 @@ namespace {
 constexpr size_t MAX_CSI = 32;
 constexpr size_t MAX_STRING = 512;
 constexpr int64_t PASTE_TIMEOUT_NS = 1'000'000'000;
-constexpr char PASTE_END[] = "\x1b[201~";
 
 constexpr pc::Key ESC = pc::key_of("Esc");
 
@@ -157,8 +157,8 @@ void InputDecoder::byte(uint8_t b, std::vector<Event>& out) {
       }
       return;
     case State::Paste:
-      if (b == static_cast<uint8_t>(PASTE_END[paste_match_])) {
-        if (++paste_match_ == sizeof PASTE_END - 1) state_ = State::Ground;
+      if (b == static_cast<uint8_t>(seq::PASTE_END[paste_match_])) {
+        if (++paste_match_ == seq::PASTE_END.size()) state_ = State::Ground;
       } else {
         paste_match_ = b == 0x1B ? 1 : 0;
       }

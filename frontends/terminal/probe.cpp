@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/terminal/sequences.h"
 #include "frontends/terminal/signals.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
@@ -45,19 +46,12 @@ bool palette_takes_sets(Tty& tty, InputDecoder& decoder, const Answers& found,
   const auto& was = found.colors[REGISTER];
   int trial[3];
   for (int c = 0; c < 3; ++c) trial[c] = (was[c] >> 8) ^ 0x80;
-  char set[48], put_back[48];
-  const int set_len = std::snprintf(set, sizeof set, "\x1b]4;%d;rgb:%02x/%02x/%02x\x1b\\", REGISTER,
-                                    trial[0], trial[1], trial[2]);
-  const int back_len =
-      std::snprintf(put_back, sizeof put_back, "\x1b]4;%d;rgb:%04x/%04x/%04x\x1b\\", REGISTER,
-                    was[0], was[1], was[2]);
   // Put back only once the answer is in, or overdue: some terminals answer
   // with the colour as it is once all they were sent is done.
-  const std::string q = std::string(set, static_cast<size_t>(set_len)) + "\x1b]4;" +
-                        std::to_string(REGISTER) + ";?\x1b\\\x1b[c";
+  const std::string q = seq::set_color(REGISTER, {trial[0], trial[1], trial[2]}) +
+                        seq::ask_color(REGISTER) + std::string(seq::ASK_DEVICE_ATTRIBUTES);
   const Answers got = ask(tty, decoder, q, deadline_ns);
-  tty.write_all(std::string(put_back, static_cast<size_t>(back_len)),
-                pc::Machine::host_ns() + 1'000'000'000);
+  tty.write_all(seq::set_color16(REGISTER, was), pc::Machine::host_ns() + 1'000'000'000);
   if (!got.have_color[REGISTER]) return false;
   for (int c = 0; c < 3; ++c) {
     if (got.colors[REGISTER][static_cast<size_t>(c)] >> 8 != trial[c]) return false;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "frontends/terminal/sequences.h"
+
 namespace vt {
 
 namespace {
@@ -47,12 +49,13 @@ bool Answers::take(const Event& e) {
       answered = true;
       return true;
     case Event::Type::KeyboardFlags:
-      keyboard_flags = e.value;
+      modes[static_cast<size_t>(ModeId::KeyboardProtocol)] = ModeState::Set;
       return true;
     case Event::Type::Mode:
-      if (e.number == 2026) sync_mode = e.value;
-      if (e.number == 25) cursor_mode = e.value;
-      if (e.number == 2004) paste_mode = e.value;
+      if (const TerminalMode* m = dec_mode_row(e.number); m != nullptr) {
+        modes[static_cast<size_t>(m->id)] =
+            e.value >= 0 && e.value <= 4 ? static_cast<ModeState>(e.value) : ModeState::Unknown;
+      }
       return true;
     case Event::Type::CursorStyle:
       cursor_style = e.value;
@@ -69,14 +72,14 @@ bool Answers::take(const Event& e) {
 
 std::string palette_questions() {
   std::string q;
-  for (int i = 0; i < 16; ++i) q += "\x1b]4;" + std::to_string(i) + ";?\x1b\\";
-  return q + "\x1b[c";
+  for (int i = 0; i < 16; ++i) q += seq::ask_color(i);
+  return q + std::string(seq::ASK_DEVICE_ATTRIBUTES);
 }
 
 std::string questions(bool ask_strings) {
-  std::string q = "\x1b[?u\x1b[?2026$p\x1b[?25$p\x1b[?2004$p";
-  if (!ask_strings) return q + "\x1b[c";
-  return q + "\x1bP$q q\x1b\\" + palette_questions();
+  const std::string q = mode_questions();
+  if (!ask_strings) return q + std::string(seq::ASK_DEVICE_ATTRIBUTES);
+  return q + std::string(seq::ASK_CURSOR_STYLE) + palette_questions();
 }
 
 bool csi_answer(const CsiParams& p, uint8_t f, Event& e) {

@@ -9,26 +9,25 @@
 #include <string_view>
 
 #include "frontends/terminal/input_decoder.h"
+#include "frontends/terminal/modes.h"
 
 namespace vt {
 
 struct Answers {
-  bool answered = false;    // the device attributes came back: all the others are in
-  int keyboard_flags = -1;  // -1: no keyboard protocol
-  int sync_mode = 0;        // DECRPM states: 0 unknown, 1 set, 2 reset, ...
-  int cursor_mode = 0;      // mode 25
-  int paste_mode = 0;       // mode 2004
+  bool answered = false;  // the device attributes came back: all the others are in
+  ModeStates modes{};     // by ModeId
   int cursor_style = -1;
   std::bitset<16> have_color;
   std::array<std::array<uint16_t, 3>, 16> colors{};
 
   bool palette_known() const { return have_color.all(); }
+  ModeState mode(ModeId id) const { return modes[static_cast<size_t>(id)]; }
   // Folds one answer in; false for an event that is no answer.
   bool take(const Event& e);
 };
 
-// The questions: keyboard protocol, synchronized output, the modes we
-// change, the cursor style and the 16 colours; the device attributes last.
+// The questions: the modes of modes.h, the cursor style and the 16
+// colours; the device attributes last.
 std::string questions(bool ask_strings);
 // The 16 colours only, and the device attributes.
 std::string palette_questions();

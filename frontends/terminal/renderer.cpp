@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "frontends/raster/picture_change.h"
+#include "frontends/terminal/color_keys.h"
+#include "frontends/terminal/sequences.h"
 #include "images/cp437.h"
 
 namespace vt {
@@ -12,20 +14,7 @@ namespace {
 
 constexpr int COLUMNS = pc::SCREEN_COLUMNS;
 constexpr int ROWS = pc::SCREEN_ROWS;
-constexpr uint32_t ANSI = 0x01000000, CUBE = 0x02000000, RGB = 0x03000000;
-// Without colours: the foreground bold or not, the background reverse or not.
-constexpr uint32_t MONO = 0x04000000, MONO_BOLD = MONO | 1, MONO_REVERSE = MONO | 2;
-// How light a colour is; below DARK it does not show on the terminal's own
-// black (the fades' darkest steps).
-constexpr int DARK = 24;
-
-int lightness(pc::Rgb c) {
-  return 2 * c.r + 3 * c.g + c.b;
-}
-
-int distance(int r1, int g1, int b1, int r2, int g2, int b2) {
-  return (r1 - r2) * (r1 - r2) + (g1 - g2) * (g1 - g2) + (b1 - b2) * (b1 - b2);
-}
+using namespace color_keys;
 
 void append_number(std::string& out, int n) {
   char buf[12];
@@ -56,96 +45,6 @@ void append_color(std::string& out, uint32_t key, bool background) {
 }
 
 }  // namespace
-
-int ansi_index(int c) {
-  static constexpr int kMap[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-  return kMap[c & 15];
-}
-
-int nearest_256(pc::Rgb c) {
-  static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
-  const int r = pc::dac_to_8bit(c.r), g = pc::dac_to_8bit(c.g), b = pc::dac_to_8bit(c.b);
-  const auto level = [](int v) {
-    int best = 0;
-    for (int i = 1; i < 6; ++i) {
-      if (std::abs(kLevels[i] - v) < std::abs(kLevels[best] - v)) best = i;
-    }
-    return best;
-  };
-  const int ri = level(r), gi = level(g), bi = level(b);
-  const int cube = distance(r, g, b, kLevels[ri], kLevels[gi], kLevels[bi]);
-  int grey = ((r + g + b) / 3 - 3) / 10;
-  grey = grey < 0 ? 0 : grey > 23 ? 23 : grey;
-  const int gv = 8 + 10 * grey;
-  if (distance(r, g, b, gv, gv, gv) < cube) return 232 + grey;
-  return 16 + 36 * ri + 6 * gi + bi;
-}
-
-int nearest_16(pc::Rgb c) {
-  int best = 0, best_d = 1 << 30;
-  for (int i = 0; i < 16; ++i) {
-    const pc::Rgb vga = pc::default_text_color(i);
-    const int d = distance(c.r, c.g, c.b, vga.r, vga.g, vga.b);
-    if (d < best_d) {
-      best = i;
-      best_d = d;
-    }
-  }
-  return ansi_index(best);
-}
-
-uint32_t Renderer::color_key(int c, const pc::Frame& f) const {
-  if (caps_.palette) return ANSI | static_cast<uint32_t>(ansi_index(c));
-  const pc::Rgb rgb = f.colors[c & 15];
-  switch (caps_.depth) {
-    case ColorDepth::Direct:
-      return RGB | uint32_t{pc::dac_to_8bit(rgb.r)} << 16 | uint32_t{pc::dac_to_8bit(rgb.g)} << 8 |
-             pc::dac_to_8bit(rgb.b);
-    case ColorDepth::Indexed256:
-      return CUBE | static_cast<uint32_t>(nearest_256(rgb));
-    case ColorDepth::Basic16:
-    case ColorDepth::None:  // its looks are made without keys
-      break;
-  }
-  return ANSI | static_cast<uint32_t>(nearest_16(rgb));
-}
-
-void Renderer::mono_looks(const pc::Frame& f, Screen& s) const {
-  const bool hide_blinking = f.blink_enabled && !pc::blink_lit(f.number);
-  for (int i = 0; i < COLUMNS * ROWS; ++i) {
-    const uint8_t ch = f.text[2 * i];
-    const uint8_t attr = f.text[2 * i + 1];
-    const int fg = lightness(f.colors[attr & 15]);
-    const int bg = lightness(f.colors[f.blink_enabled ? (attr >> 4) & 7 : attr >> 4]);
-    const bool reverse = bg > fg;
-    const bool blank = ch == 0x00 || ch == 0x20 || ch == 0xFF ||
-                       (hide_blinking && (attr & 0x80) != 0) || (fg < DARK && bg < DARK);
-    Look& l = s[i];
-    l.glyph = blank ? 0x20 : ch;
-    l.fg = blank ? NONE : (attr & 8) != 0 ? MONO_BOLD : MONO;
-    l.bg = reverse && bg >= DARK ? MONO_REVERSE : MONO;
-  }
-}
-
-void Renderer::looks(const pc::Frame& f, Screen& s) const {
-  if (caps_.depth == ColorDepth::None) {
-    mono_looks(f, s);
-    return;
-  }
-  uint32_t keys[16];
-  for (int c = 0; c < 16; ++c) keys[c] = color_key(c, f);
-  const bool hide_blinking = f.blink_enabled && !pc::blink_lit(f.number);
-  for (int i = 0; i < COLUMNS * ROWS; ++i) {
-    const uint8_t ch = f.text[2 * i];
-    const uint8_t attr = f.text[2 * i + 1];
-    const bool blank =
-        ch == 0x00 || ch == 0x20 || ch == 0xFF || (hide_blinking && (attr & 0x80) != 0);
-    Look& l = s[i];
-    l.glyph = blank ? 0x20 : ch;
-    l.fg = blank ? NONE : keys[attr & 15];
-    l.bg = keys[f.blink_enabled ? (attr >> 4) & 7 : attr >> 4];
-  }
-}
 
 void Renderer::invalidate() {
   clear_ = true;
@@ -260,7 +159,7 @@ void Renderer::scroll(const Screen& next, std::string& out) {
   if (best_k == 0) return;
   // Empty rows take the current background: make it the terminal's own.
   if (fg_ != DEFAULT || bg_ != DEFAULT) {
-    out += "\x1b[0m";
+    out += seq::RESET_ATTRIBUTES;
     fg_ = bg_ = DEFAULT;
   }
   const int n = best_k > 0 ? best_k : -best_k;
@@ -277,7 +176,7 @@ void Renderer::scroll(const Screen& next, std::string& out) {
   // IND at the bottom margin moves the region up, RI at the top moves it down.
   const char* step = best_k > 0 ? "\033D" : "\033M";
   for (int i = 0; i < n; ++i) out += step;
-  out += "\x1b[r";
+  out += seq::RESET_SCROLL_REGION;
   row_ = col_ = -1;
   Screen moved = shown_;
   for (int r = top; r <= bottom; ++r) {
@@ -307,7 +206,7 @@ void Renderer::draw_cells(const Screen& next, std::string& out) {
 void Renderer::cursor(const pc::Frame& f, bool drew, std::string& out) {
   // The terminal blinks the cursor itself.
   if (!raster::cursor_on_screen(f)) {
-    if (cursor_visible_ != 0) out += "\x1b[?25l";
+    if (cursor_visible_ != 0) out += seq::HIDE_CURSOR;
     cursor_visible_ = 0;
     return;
   }
@@ -326,14 +225,14 @@ void Renderer::cursor(const pc::Frame& f, bool drew, std::string& out) {
   }
   cursor_row_ = f.cursor_row;
   cursor_col_ = f.cursor_column;
-  if (cursor_visible_ != 1) out += "\x1b[?25h";
+  if (cursor_visible_ != 1) out += seq::SHOW_CURSOR;
   cursor_visible_ = 1;
 }
 
 // The whole screen erased. Where erasing paints the current background, in
 // the one most cells have: those that are blank in it are drawn by then.
 void Renderer::clear(const Screen& next, std::string& out) {
-  out += "\x1b[0m";
+  out += seq::RESET_ATTRIBUTES;
   fg_ = bg_ = DEFAULT;
   shown_.fill(Look{});
   if (caps_.erase_in_color) {
@@ -350,7 +249,7 @@ void Renderer::clear(const Screen& next, std::string& out) {
     set_colors(NONE, colors[most], out);
     shown_.fill(Look{NONE, colors[most], 0x20});
   }
-  out += "\x1b[H\x1b[2J";
+  out += seq::CLEAR_SCREEN;
   row_ = col_ = 0;
   cursor_row_ = cursor_col_ = -1;
   clear_ = false;
@@ -371,19 +270,16 @@ void Renderer::render(const pc::Frame& frame, std::string& out) {
     }
     for (int c = 0; c < 16; ++c) {
       if (!used[ansi_index(c)] || (palette_known_[c] && palette_[c] == frame.colors[c])) continue;
-      char osc[40];
       const pc::Rgb rgb = frame.colors[c];
-      const int len =
-          std::snprintf(osc, sizeof osc, "\x1b]4;%d;rgb:%02x/%02x/%02x\x1b\\", ansi_index(c),
-                        pc::dac_to_8bit(rgb.r), pc::dac_to_8bit(rgb.g), pc::dac_to_8bit(rgb.b));
-      body.append(osc, static_cast<size_t>(len));
+      body += seq::set_color(
+          ansi_index(c), {pc::dac_to_8bit(rgb.r), pc::dac_to_8bit(rgb.g), pc::dac_to_8bit(rgb.b)});
       palette_[c] = rgb;
       palette_known_.set(c);
     }
     // Some terminals recolour what is on screen only when more output
     // follows the palette change: a no-op of the cursor's.
     if (!body.empty()) {
-      body += cursor_visible_ == 1 ? "\x1b[?25h" : "\x1b[?25l";
+      body += cursor_visible_ == 1 ? seq::SHOW_CURSOR : seq::HIDE_CURSOR;
       if (cursor_visible_ != 1) cursor_visible_ = 0;
     }
   }
@@ -392,14 +288,14 @@ void Renderer::render(const pc::Frame& frame, std::string& out) {
   draw_cells(next, body);
   const bool drew = body.size() > before;
   if (drew && !caps_.synchronized && cursor_visible_ == 1) {
-    body.insert(before, "\x1b[?25l");  // no cursor running over the frame
+    body.insert(before, seq::HIDE_CURSOR);  // no cursor running over the frame
     cursor_visible_ = 0;
   }
   cursor(frame, drew, body);
   if (body.empty()) return;
-  if (caps_.synchronized) out += "\x1b[?2026h";
+  if (caps_.synchronized) out += seq::BEGIN_SYNCHRONIZED;
   out += body;
-  if (caps_.synchronized) out += "\x1b[?2026l";
+  if (caps_.synchronized) out += seq::END_SYNCHRONIZED;
 }
 
 }  // namespace vt

@@ -8,7 +8,9 @@
 #include <exception>
 #include <string>
 
+#include "frontends/terminal/modes.h"
 #include "frontends/terminal/probe.h"
+#include "frontends/terminal/sequences.h"
 #include "frontends/terminal/signals.h"
 #include "pc/machine.h"
 
@@ -24,13 +26,12 @@ int64_t now() {
 }
 
 // What puts the terminal's modes back as they were found.
-std::string restoring(const Answers& found, bool keyboard_protocol, bool palette) {
-  std::string s = "\x1b[0m";
-  if (keyboard_protocol) s += "\x1b[<u";
-  if (found.paste_mode != 1) s += "\x1b[?2004l";
-  s += "\x1b[" + std::to_string(found.cursor_style >= 0 ? found.cursor_style : 0) + " q";
-  s += found.cursor_mode == 2 ? "\x1b[?25l" : "\x1b[?25h";
-  if (palette) s += "\x1b]104\x1b\\";
+std::string restoring(const Answers& found, bool palette) {
+  std::string s(seq::RESET_ATTRIBUTES);
+  s += give_back_modes(found.modes);
+  // The renderer sets the cursor's style frame by frame.
+  s += seq::cursor_style(found.cursor_style >= 0 ? found.cursor_style : 0);
+  if (palette) s += seq::RESET_PALETTE;
   return s;
 }
 
@@ -41,10 +42,7 @@ void put_back_palette(Tty& tty, InputDecoder& decoder, const Answers& found, int
   std::string fix;
   for (size_t i = 0; i < 16; ++i) {
     if (!found.have_color[i] || (now_.have_color[i] && now_.colors[i] == found.colors[i])) continue;
-    char osc[48];
-    const int len = std::snprintf(osc, sizeof osc, "\x1b]4;%zu;rgb:%04x/%04x/%04x\x1b\\", i,
-                                  found.colors[i][0], found.colors[i][1], found.colors[i][2]);
-    fix.append(osc, static_cast<size_t>(len));
+    fix += seq::set_color16(static_cast<int>(i), found.colors[i]);
   }
   if (!fix.empty()) tty.write_all(fix, deadline);
 }
@@ -112,23 +110,21 @@ int run_terminal(const std::function<void()>& program, const FrameWritten& on_wr
   // Every terminal answers the device attributes, asked last: its answer
   // ends the wait. The bound is for the rare one that answers nothing.
   const Answers found = ask(tty, decoder, questions(!console), now() + ANSWER_BOUND_NS);
-  caps.synchronized = found.sync_mode == 1 || found.sync_mode == 2;
+  const ModeState sync = found.mode(ModeId::SynchronizedOutput);
+  caps.synchronized = sync == ModeState::Set || sync == ModeState::Reset;
   // A palette that answers is not yet one that can be set: where a set
   // does not read back, the colours are the cells' own.
   caps.palette = caps.depth != ColorDepth::None && found.palette_known() &&
                  palette_takes_sets(tty, decoder, found, now() + ANSWER_BOUND_NS);
-  const bool keyboard_protocol = found.keyboard_flags >= 0;
-  const std::string restore = restoring(found, keyboard_protocol, caps.palette);
+  const bool keyboard_protocol = found.mode(ModeId::KeyboardProtocol) != ModeState::Unknown;
+  const std::string restore = restoring(found, caps.palette);
 
-  // Taking the terminal: the keyboard protocol, paste mode, no cursor.
-  std::string take;
-  if (keyboard_protocol) take += "\x1b[>11u";  // presses, repeats, releases of every key
-  if (found.paste_mode != 1) take += "\x1b[?2004h";
-  take += "\x1b[?25l";
+  // Taking the terminal: the modes of modes.h.
+  const std::string take = take_modes(found.modes);
   // What the shell left goes up into the scrollback; the PC's screen starts
   // at the top left.
-  const std::string setup =
-      take + "\x1b[0m\x1b[" + std::to_string(rows) + ";1H" + std::string(rows, '\n') + "\x1b[H";
+  const std::string setup = take + std::string(seq::RESET_ATTRIBUTES) + seq::move_to(rows, 1) +
+                            std::string(rows, '\n') + std::string(seq::HOME);
   signals::set_emergency(tty.fd(), tty.saved(), restore + "\r\n");
   if (signals::termination() == 0) tty.write_all(setup, now() + SECOND);
   decoder.set_exact(keyboard_protocol);
@@ -160,9 +156,9 @@ int run_terminal(const std::function<void()>& program, const FrameWritten& on_wr
       [&] {
         const int64_t deadline = now() + SECOND;
         const int row = frontend.fits() ? pc::SCREEN_ROWS : frontend.rows();
-        tty.write_all(
-            "\x1b[0m" + frontend.outside() + "\x1b[" + std::to_string(row) + ";1H\r\n" + restore,
-            deadline);
+        tty.write_all(std::string(seq::RESET_ATTRIBUTES) + frontend.outside() +
+                          seq::move_to(row, 1) + "\r\n" + restore,
+                      deadline);
         if (caps.palette) put_back_palette(tty, decoder, found, deadline);
         signals::clear_emergency();
         tty.leave_raw();
@@ -194,14 +190,15 @@ int run_terminal(const std::function<void()>& program, const FrameWritten& on_wr
     if (result.outcome != pc::Machine::Outcome::Returned || !frontend.fits()) {
       // The prompt goes below the picture.
       const int row = frontend.fits() ? pc::SCREEN_ROWS : frontend.rows();
-      tail = "\x1b[0m\x1b[" + std::to_string(row) + ";1H\r\n";
+      tail = std::string(seq::RESET_ATTRIBUTES) + seq::move_to(row, 1) + "\r\n";
     }
     tail += restore;
     tty.write_all(tail, deadline);
     if (caps.palette) {
       put_back_palette(tty, decoder, found, deadline);
     } else if (found.answered) {
-      ask(tty, decoder, "\x1b[c", deadline, true);  // so no late answer is left for the shell
+      // so that no late answer is left for the shell
+      ask(tty, decoder, std::string(seq::ASK_DEVICE_ATTRIBUTES), deadline, true);
     }
   }
   signals::clear_emergency();

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frontends/terminal/sequences.h"
 #include "frontends/terminal/signals.h"
 #include "frontends/terminal/terminal_frontend.h"
 
@@ -150,12 +151,12 @@ void TerminalFrontend::resized() {
   const int len = std::snprintf(
       said, sizeof said, "vantrel3 needs a terminal of 80x25; this one is %dx%d. The show waits.",
       columns_, rows_);
-  std::string notice = "\x1b[0m\x1b[H\x1b[2J";
+  std::string notice = std::string(seq::RESET_ATTRIBUTES) + std::string(seq::CLEAR_SCREEN);
   // In as many lines as it takes, clear of the last column, where a
   // terminal may wrap or scroll.
   const auto lines = wrapped(std::string_view(said, static_cast<size_t>(len)), columns_ - 1, rows_);
   for (size_t i = 0; i < lines.size(); ++i) {
-    notice += "\x1b[" + std::to_string(i + 1) + ";1H" + lines[i];
+    notice += seq::move_to(static_cast<int>(i) + 1, 1) + lines[i];
   }
   pending_ += notice;
   send_pending();

@@ -9,6 +9,7 @@
 
 #include "frontends/common/present_log.h"
 #include "frontends/common/rest.h"
+#include "frontends/terminal/sequences.h"
 #include "frontends/terminal/signals.h"
 #include "pc/clock.h"
 
@@ -150,8 +151,7 @@ void TerminalFrontend::finish(const pc::Frame& frame, int64_t deadline_ns) {
   if (const std::string around = outside(); !around.empty()) {
     out_ += around;
     if (frame.cursor_row < pc::SCREEN_ROWS && frame.cursor_column < pc::SCREEN_COLUMNS) {
-      out_ += "\x1b[" + std::to_string(frame.cursor_row + 1) + ";" +
-              std::to_string(frame.cursor_column + 1) + "H";
+      out_ += seq::move_to(frame.cursor_row + 1, frame.cursor_column + 1);
     }
   }
   tty_.write_all(out_, deadline_ns);
@@ -161,11 +161,13 @@ std::string TerminalFrontend::outside() const {
   std::string s;
   if (columns_ > pc::SCREEN_COLUMNS) {
     for (int r = 1; r <= std::min(rows_, pc::SCREEN_ROWS); ++r) {
-      s += "\x1b[" + std::to_string(r) + ";" + std::to_string(pc::SCREEN_COLUMNS + 1) + "H\x1b[K";
+      s += seq::move_to(r, pc::SCREEN_COLUMNS + 1) + std::string(seq::ERASE_TO_LINE_END);
     }
   }
-  if (rows_ > pc::SCREEN_ROWS) s += "\x1b[" + std::to_string(pc::SCREEN_ROWS + 1) + ";1H\x1b[J";
-  return s.empty() ? s : "\x1b[0m" + s;
+  if (rows_ > pc::SCREEN_ROWS) {
+    s += seq::move_to(pc::SCREEN_ROWS + 1, 1) + std::string(seq::ERASE_BELOW);
+  }
+  return s.empty() ? s : std::string(seq::RESET_ATTRIBUTES) + s;
 }
 
 }  // namespace vt
