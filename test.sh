@@ -9,10 +9,28 @@ ensure_packages deps/packages-run.txt deps/packages-web.txt deps/packages-test.t
 ensure_npm
 
 jobs=$(nproc)
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+# ctest as asked; then a test that skipped is a failure, but for those the
+# README says why: the lists above install every tool a test looks for.
+run_ctest() {
+  ctest "$@" 2>&1 | tee "$log"
+  local skipped
+  skipped=$(grep -E '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$log" | sed -E 's/^[[:space:]]*[0-9]+ - //; s/ \(Skipped\)$//' |
+    grep -v -x -F -f <(allowed_skips) || true)
+  if [ -n "$skipped" ]; then
+    echo "Skipped, so not passed (a package of deps/ missing?):" $skipped >&2
+    exit 1
+  fi
+}
+# Only root makes device nodes: as anyone else that one test skips.
+allowed_skips() {
+  [ "$(id -u)" -eq 0 ] || echo Output.WritesIntoADeviceAndLeavesItADevice
+}
 cmake -S . -B build -DVANTREL_WERROR=ON -DBUILD_TESTING=ON -DVANTREL_WEB=ON -DVANTREL_DOS=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+run_ctest --test-dir build --output-on-failure -j"$jobs"
 
 cmake -S . -B build-asan -DVANTREL_WERROR=ON -DVANTREL_SANITIZE=ON -DBUILD_TESTING=ON -DVANTREL_DOS=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -20,4 +38,4 @@ cmake --build build-asan -j"$jobs"
 # Leaks are checked too, but for those inside the libraries that leaks.supp
 # names. Tests labelled browser or emulator run no code of this build.
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/tools/sanitizers/leaks.supp:print_suppressions=0 \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE 'browser|emulator'
+  run_ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE 'browser|emulator'
