@@ -47,6 +47,13 @@ rm -rf "$root"
 mkdir -p "$root/src"
 tar -C "$root" -xf "$work/base.tar"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# Where this machine reaches the npm registry through a proxy of its own
+# authority (NODE_EXTRA_CA_CERTS), the root trusts it too, for npm alone.
+extra_ca=()
+if [ -n "${NODE_EXTRA_CA_CERTS:-}" ] && [ -f "$NODE_EXTRA_CA_CERTS" ]; then
+  cp "$NODE_EXTRA_CA_CERTS" "$root/etc/host-extra-ca.crt"
+  extra_ca=(NODE_EXTRA_CA_CERTS=/etc/host-extra-ca.crt)
+fi
 if [ $security = yes ]; then
   {
     echo "deb $mirror bookworm-updates main"
@@ -99,7 +106,7 @@ echo "run.sh: seconds to the title: $title"
 before=$after
 start=$(date +%s%N)
 status=0
-chroot "$root" /usr/bin/env -i LANG=C.UTF-8 HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+chroot "$root" /usr/bin/env -i LANG=C.UTF-8 HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin "${extra_ca[@]}" \
   bash -c 'cd /src && ./test.sh' </dev/null >"$work/test.log" 2>&1 || status=$?
 took=$(seconds "$start")
 after=$(installed)
