@@ -5,8 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/ensure-packages.sh
-ensure_packages deps/packages-run.txt deps/packages-web.txt deps/packages-test.txt
-ensure_npm
+ensure_packages --npm deps/packages-run.txt deps/packages-web.txt deps/packages-test.txt
+
 
 jobs=$(nproc)
 log=$(mktemp)
