@@ -113,10 +113,10 @@ after=$(installed)
 echo "test.sh: exit status $status after $took s"
 echo "test.sh: packages installed: $((after - before)) more"
 echo "test.sh: download $(apt_mb "$work/test.log" get) MB, disk $(apt_mb "$work/test.log" disk) MB"
-npm=$(du -sm "$root/src/tests/web/node_modules" 2>/dev/null | cut -f1)
-echo "test.sh: npm's driver ${npm:-0} MB on disk"
+size() { du -sm "$1" 2>/dev/null | cut -f1 || true; }
+echo "test.sh: npm's driver $(size "$root/src/build/web-test/node_modules") MB on disk"
 for b in build-run build build-asan; do
-  echo "test.sh: $b $(du -sm "$root/src/$b" 2>/dev/null | cut -f1) MB"
+  echo "test.sh: $b/ $(size "$root/src/$b") MB"
 done
 grep -a -E 'tests passed|tests failed|Total Test time' "$work/test.log" || true
 grep -a -E '\((Failed|Skipped|Timeout|Not Run)\)|\*\*\*(Failed|Skipped|Timeout)' "$work/test.log" | sort -u || true
