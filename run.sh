@@ -18,7 +18,8 @@ progress() {
   fi
   while IFS= read -r line; do
     case $line in
-    \[*%\]* | \[*/*\]* | Consolidate\ compiler* | Scanning\ dependencies* | cache:INFO:*)
+    \[*%\]* | \[*/*\]* | Consolidate\ compiler* | Scanning\ dependencies* | cache:INFO:* | --\ * | \
+      configure:\ * | *make\[*\]:\ Entering\ directory* | *make\[*\]:\ Leaving\ directory*)
       if [ $tty = yes ]; then
         printf '\r\033[K  %s' "${line:0:$((width - 3))}"
       fi
