@@ -89,7 +89,9 @@ function acceptLaterBidi() {
   WebSocket.prototype.vantrelLaterBidi = true;
   WebSocket.prototype.send = function(data, ...rest) {
     const method = typeof data === 'string' && /"method":"([\w.]+)"/.exec(data);
-    if (method && LATER_BIDI.has(method[1])) (this.vantrelLater ||= new Set()).add(JSON.parse(data).id);
+    if (method && LATER_BIDI.has(method[1])) {
+      (this.vantrelLater ||= new Set()).add(JSON.parse(data).id);
+    }
     return send.call(this, data, ...rest);
   };
   WebSocket.prototype.emit = function(event, data, ...rest) {
