@@ -5,14 +5,31 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/ensure-packages.sh
-ensure_packages deps/packages-run.txt deps/packages-web.txt deps/packages-test.txt
-ensure_npm
+ensure_packages --npm deps/packages-run.txt deps/packages-web.txt deps/packages-test.txt
 
 jobs=$(nproc)
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+# ctest as asked; then a test that skipped is a failure, but for those the
+# README says why: the lists above install every tool a test looks for.
+run_ctest() {
+  ctest "$@" 2>&1 | tee "$log"
+  local skipped
+  skipped=$(grep -E '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$log" | sed -E 's/^[[:space:]]*[0-9]+ - //; s/ \(Skipped\)$//' |
+    grep -v -x -F -f <(allowed_skips) || true)
+  if [ -n "$skipped" ]; then
+    echo "Skipped, so not passed (a package of deps/ missing?):" $skipped >&2
+    exit 1
+  fi
+}
+# Only root makes device nodes: as anyone else that one test skips.
+allowed_skips() {
+  [ "$(id -u)" -eq 0 ] || echo Output.WritesIntoADeviceAndLeavesItADevice
+}
 cmake -S . -B build -DVANTREL_WERROR=ON -DBUILD_TESTING=ON -DVANTREL_WEB=ON -DVANTREL_DOS=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+run_ctest --test-dir build --output-on-failure -j"$jobs"
 
 # The DOS program, the page and the fuzz target are the same in both builds:
 # the ordinary one has them.
@@ -23,5 +40,4 @@ cmake --build build-asan -j"$jobs"
 # names. Tests labelled browser or emulator run no code of this build, and
 # the real terminals' matrix none that the terminal tests here do not.
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/tools/sanitizers/leaks.supp:print_suppressions=0 \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE 'browser|emulator|terminals'
-
+  run_ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE 'browser|emulator|terminals'

@@ -81,7 +81,13 @@ int run_headless(const cli::Command& command) {
       after_return.number = frame;
       shown = &after_return;
     }
-    if (!shown) return usage_error("the run has no frame " + std::to_string(frame));
+    // Where the run stopped, and why: most often a script that ended first.
+    if (!shown) {
+      std::string why = "the run has no frame " + std::to_string(frame) + ": it stopped at frame " +
+                        std::to_string(run.final.number);
+      if (!run.result.message.empty()) why += ", as " + run.result.message;
+      return usage_error(why);
+    }
   }
   if (!command.png.empty()) {
     const raster::Picture picture =

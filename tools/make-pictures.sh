@@ -7,8 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/ensure-packages.sh
 ensure_packages deps/packages-run.txt
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target vantrel3 >/dev/null
+# The program alone, as run.sh builds it: no test libraries needed.
+cmake -S . -B build-run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+cmake --build build-run -j"$(nproc)" --target vantrel3 >/dev/null
 
 # Enter leaves the title; in each document PgDn once the rewind to its first
 # page is over (up to ~190 rows), Esc 80 frames later. At 70 frames a second.
@@ -26,8 +27,8 @@ pictures='title 140
 out=doc/pictures
 mkdir -p "$out"
 while read -r name frame; do
-  build/app/vantrel3 --headless --keys "$keys" --frame "$frame" --png "$out/$name.png"
-  build/app/vantrel3 --headless --keys "$keys" --frame "$frame" --png "$out/$name-4x3.png" \
+  build-run/app/vantrel3 --headless --keys "$keys" --frame "$frame" --png "$out/$name.png"
+  build-run/app/vantrel3 --headless --keys "$keys" --frame "$frame" --png "$out/$name-4x3.png" \
     --scale 2 --aspect
   echo "$out/$name.png $out/$name-4x3.png"
 done <<< "$pictures"

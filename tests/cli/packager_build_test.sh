@@ -48,7 +48,8 @@ grep -q '^-- Building: the program (vantrel3)' "$work/configure.log" ||
   { cat "$work/configure.log"; fail "configure does not say what it builds"; }
 grep '^-- Not building:' "$work/configure.log" | grep -qF 'the tests (-DBUILD_TESTING=ON)' ||
   { cat "$work/configure.log"; fail "configure does not say the tests are left out"; }
-grep '^-- Not building:' "$work/configure.log" | grep -qF 'the page (emscripten, -DVANTREL_WEB=ON)' ||
+# (emscripten named only where it is missing)
+grep '^-- Not building:' "$work/configure.log" | grep -qE 'the page \((emscripten, )?-DVANTREL_WEB=ON\)' ||
   { cat "$work/configure.log"; fail "configure does not say the page is left out"; }
 
 cmake --build "$work/build" -j4 >"$work/build.log" 2>&1 || { tail -40 "$work/build.log"; fail "build"; }

@@ -139,6 +139,32 @@ TEST(Program, HeadlessExitStatusTellsHowTheRunEnded) {
   }
 }
 
+// A frame the run did not reach: where it stopped and why, in one line.
+TEST(Program, AFramePastTheRunSaysWhereAndWhyItStopped) {
+  struct Case {
+    std::string keys, frame, err;
+  };
+  const Case cases[] = {
+      {"at 60 tap Space", "300",
+       "vantrel3: the run has no frame 300: it stopped at frame 191, as the key script ended at "
+       "frame 191 while the program waits for a key (see vantrel3 --help)\n"},
+      // A key held to the end: the idle limit stops the run, not a wait.
+      {"at 60 tap Space at 230 press Down", "100000",
+       "vantrel3: the run has no frame 100000: it stopped at frame 2335, as the key script ended "
+       "at frame 230 and the program was still running at frame 2335 (see vantrel3 --help)\n"},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = cli_test::run({"--headless", "--keys", c.keys, "--frame", c.frame});
+    EXPECT_EQ(r.status, 2) << c.keys;
+    EXPECT_EQ(r.out, "") << c.keys;
+    EXPECT_EQ(r.err, c.err) << c.keys;
+  }
+  // Past the end of a run that returned, the screen it left.
+  const Outcome end = cli_test::run({"--headless", "--keys", kVisit, "--frame", "100000"});
+  EXPECT_EQ(end.status, 0) << end.err;
+  EXPECT_EQ(end.err, "");
+}
+
 TEST(Export, EachImageIsTheBuiltCellsThenTheEndMarkAndItsSauceRecord) {
   const Scratch scratch("export");
   for (const Image& image : kImages) {

@@ -71,12 +71,53 @@ function onPath(program, pkg) {
 
 const BROWSERS = ['chromium', 'firefox'];
 
+// Commands of WebDriver BiDi that Playwright sends to set up every browser,
+// context and page (keep the bodies of responses, deny downloads, the
+// screen's size and orientation), and the one behind setOffline, which
+// Firefox ESR 140, the one in Debian 12 without its security updates, answers
+// with "unknown command"; Playwright would give up. No test reads a body,
+// downloads or looks at the screen's size; offline there is the host gone
+// alone. So those refusals are taken as a yes, on the WebSocket Playwright
+// speaks BiDi over; a Firefox that knows the commands does them as before.
+const LATER_BIDI = new Set(['network.addDataCollector', 'browser.setDownloadBehavior',
+                            'emulation.setScreenOrientationOverride',
+                            'emulation.setScreenSettingsOverride', 'emulation.setNetworkConditions']);
+function acceptLaterBidi() {
+  const WebSocket = require('playwright-core/lib/utilsBundle').ws;
+  if (WebSocket.prototype.vantrelLaterBidi) return;
+  const {send, emit} = WebSocket.prototype;
+  WebSocket.prototype.vantrelLaterBidi = true;
+  WebSocket.prototype.send = function(data, ...rest) {
+    const method = typeof data === 'string' && /"method":"([\w.]+)"/.exec(data);
+    if (method && LATER_BIDI.has(method[1])) {
+      (this.vantrelLater ||= new Set()).add(JSON.parse(data).id);
+    }
+    return send.call(this, data, ...rest);
+  };
+  WebSocket.prototype.emit = function(event, data, ...rest) {
+    if (event === 'message' && this.vantrelLater && this.vantrelLater.size) {
+      let reply = null;
+      try {
+        reply = JSON.parse(data.toString());
+      } catch (e) {
+        // not ours to judge
+      }
+      if (reply && this.vantrelLater.delete(reply.id) && reply.type === 'error' &&
+          reply.error === 'unknown command') {
+        data = Buffer.from(JSON.stringify({type: 'success', id: reply.id, result: {}}));
+      }
+    }
+    return emit.call(this, event, data, ...rest);
+  };
+}
+
 // A fresh profile each time, headless. Chromium: Playwright adds
 // --no-sandbox itself when the sandbox is off, which it has to be for root.
 // Firefox: the system's ESR, driven over WebDriver BiDi (Playwright's
 // "moz-" channels), which needs no browser build of Playwright's own.
 async function launch(kind = 'chromium') {
   if (kind === 'firefox') {
+    acceptLaterBidi();
     return firefox.launch({
       channel: 'moz-firefox',
       executablePath: onPath('firefox-esr', 'firefox-esr'),
