@@ -79,8 +79,6 @@ void KeyHold::press(pc::Key key, int64_t now, std::vector<KeyChange>& out) {
       beat_ = beat;
       off_beat_ = false;
       repeat = true;
-    } else if (off_beat_) {
-      repeating_ = false;  // two off the beat: taps
     } else {
       // A tap straight after the key was let go, or a repeat passed on
       // late: a stroke, and the next repeat on the beat holds it again.
@@ -127,8 +125,7 @@ void KeyHold::release_all(std::vector<KeyChange>& out) {
   if (down_) out.push_back({key_, false});
   down_ = false;
   held_ = false;
-  known_ = false;
-  repeating_ = false;
+  known_ = false;  // and so no repeat under way
 }
 
 int64_t KeyHold::deadline() const {

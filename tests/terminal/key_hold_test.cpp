@@ -157,6 +157,15 @@ std::vector<HoldCase> hold_cases() {
         {740, "Down"}},
        "0:+Down 0:-Down 500:+Down 500:-Down 540:+Down 680:-Down 680:+Down 680:-Down 700:+Down "
        "809:-Down"},
+      // Held, let go and held again: each hold as the first.
+      {"HeldTwice",
+       [] {
+         std::vector<Press> p = held("Down", 0, 660, 40, 1000);
+         for (const Press& q : held("Down", 3000, 660, 40, 4000)) p.push_back(q);
+         return p;
+       }(),
+       "0:+Down 0:-Down 660:+Down 660:-Down 700:+Down 1050:-Down 3000:+Down 3000:-Down 3660:+Down "
+       "3660:-Down 3700:+Down 4050:-Down"},
       // A page key held pages on: its repeats keep it down.
       {"PageKeyHeld", held("PgDn", 0, 500, 40, 1000), "0:+PgDn 100:-PgDn 500:+PgDn 1050:-PgDn"},
       {"AnotherKeyLetsTheHeldOneGo",
@@ -266,6 +275,17 @@ TEST(KeyHold, RepeatsReadTogetherKeepTheKeyDown) {
             "0:+Down 0:-Down 500:+Down 500:-Down 540:+Down 2049:-Down");
 }
 
+TEST(KeyHold, AfterAllKeysWentUpAPressOnTheBeatIsAStroke) {
+  KeyHold h;
+  // Held, then every key let go (an exact key came, say): the press when
+  // the next repeat was due begins anew.
+  run(h, held("Down", 0, 660, 40, 1500), 1500);
+  std::vector<KeyChange> out;
+  h.release_all(out);
+  EXPECT_EQ(out, (std::vector<KeyChange>{{pc::key_of("Down"), false}}));
+  EXPECT_EQ(run(h, {{1540, "Down"}}), "1540:+Down 1540:-Down");
+}
+
 TEST(KeyHold, ATapStraightAfterAHoldIsOneStroke) {
   KeyHold h;
   // Held until 1500 (down until 1570), then tapped 150 ms after the last repeat.
@@ -353,7 +373,9 @@ INSTANTIATE_TEST_SUITE_P(
     Presses, Beat,
     testing::Values(BeatCase{"OnTheBeat", 40, true}, BeatCase{"EarlyBy5ms", 35, true},
                     BeatCase{"EarlyBy6ms", 34, false}, BeatCase{"LateBy10ms", 50, true},
-                    BeatCase{"LateBy11ms", 51, false}, BeatCase{"HalfAnIntervalLate", 60, false}),
+                    BeatCase{"LateBy11ms", 51, false}, BeatCase{"HalfAnIntervalLate", 60, false},
+                    // Up already: the repeats have stopped.
+                    BeatCase{"TwoIntervalsOn", 80, false}),
     [](const testing::TestParamInfo<BeatCase>& p) { return std::string(p.param.name); });
 
 // The arrows, grey or on the keypad, are down while a program looks once:
