@@ -35,6 +35,12 @@ void KeyHold::learn(int64_t gap) {
   interval_ = interval_ == 0 ? gap : (interval_ * 3 + gap) / 4;
 }
 
+void KeyHold::learn_lateness(int64_t late) {
+  // Slowly back to the least once the terminal keeps time again.
+  late_ = std::clamp(std::max(late_ * 15 / 16, 2 * std::abs(late)), LATE_NS,
+                     std::max(LATE_NS, interval_ * 3 / 4));
+}
+
 bool KeyHold::starts_repeating(int64_t gap) const {
   // A repeat's spacing, after the repeat delay (the press, then the first
   // repeat, then this) or after another press as far from the one before.
@@ -50,7 +56,7 @@ int64_t KeyHold::on_beat(int64_t now) const {
   const int64_t k = std::max<int64_t>(1, (now - beat_ + interval_ / 2) / interval_);
   if (k > (off_beat_ ? 2 : 1)) return -1;
   const int64_t due = beat_ + k * interval_;
-  return now >= due - EARLY_NS && now <= due + LATE_NS ? due : -1;
+  return now >= due - (late_ - LATE_NS + EARLY_NS) && now <= due + late_ ? due : -1;
 }
 
 void KeyHold::make(pc::Key key, int64_t until, std::vector<KeyChange>& out) {
@@ -62,7 +68,7 @@ void KeyHold::make(pc::Key key, int64_t until, std::vector<KeyChange>& out) {
 void KeyHold::press(pc::Key key, int64_t now, std::vector<KeyChange>& out) {
   const bool same = known_ && key == key_;
   const int64_t gap = now - last_;
-  if (!same || now > beat_ + 2 * interval_ + LATE_NS) repeating_ = false;
+  if (!same || now > beat_ + 2 * interval_ + late_) repeating_ = false;
   if (same && held_ && down_ && gap < MIN_INTERVAL_NS) {
     // Repeats a busy terminal passed on together: the last keeps the beat.
     if (repeating_) beat_ = std::max(beat_, std::min(now, beat_ + FOLLOW_NS));
@@ -75,7 +81,13 @@ void KeyHold::press(pc::Key key, int64_t now, std::vector<KeyChange>& out) {
     const int64_t due = on_beat(now);
     if (due >= 0) {
       const int64_t beat = std::min(now, due + FOLLOW_NS);
-      if (!off_beat_) learn(beat - beat_);
+      if (off_beat_) {
+        // The press off the beat was this terminal's repeat, passed on late.
+        learn_lateness(off_at_ - (beat_ + interval_));
+      } else {
+        learn(beat - beat_);
+        learn_lateness(now - due);
+      }
       beat_ = beat;
       off_beat_ = false;
       repeat = true;
@@ -83,6 +95,7 @@ void KeyHold::press(pc::Key key, int64_t now, std::vector<KeyChange>& out) {
       // A tap straight after the key was let go, or a repeat passed on
       // late: a stroke, and the next repeat on the beat holds it again.
       off_beat_ = true;
+      off_at_ = now;
     }
   } else if (same && starts_repeating(gap)) {
     learn(gap);

@@ -36,6 +36,8 @@ class KeyHold {
   static constexpr int64_t EVEN_NS = 5'000'000;
   // While held, a press this close to when the next repeat was due is that
   // repeat; any other is a tap (say, straight after the key was let go).
+  // Late: twice as late as the terminal's repeats have come, up to half an
+  // interval; early, half that (the beat may have followed a late one).
   static constexpr int64_t EARLY_NS = 5'000'000;
   static constexpr int64_t LATE_NS = 10'000'000;
 
@@ -56,6 +58,7 @@ class KeyHold {
  private:
   void make(pc::Key key, int64_t until, std::vector<KeyChange>& out);
   void learn(int64_t gap);
+  void learn_lateness(int64_t late);
   bool starts_repeating(int64_t gap) const;
   // The repeat's time this press keeps to, or -1: off the beat.
   int64_t on_beat(int64_t now) const;
@@ -73,6 +76,8 @@ class KeyHold {
   bool repeating_ = false;
   bool off_beat_ = false;
   int64_t beat_ = 0;
+  int64_t off_at_ = 0;      // when the press off the beat came
+  int64_t late_ = LATE_NS;  // how late a repeat may come
 };
 
 }  // namespace vt

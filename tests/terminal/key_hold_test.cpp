@@ -157,6 +157,18 @@ std::vector<HoldCase> hold_cases() {
         {740, "Down"}},
        "0:+Down 0:-Down 500:+Down 500:-Down 540:+Down 680:-Down 680:+Down 680:-Down 700:+Down "
        "809:-Down"},
+      // A terminal that passes its repeats on up to 18 ms late (at 25 a
+      // second): the key stays down. At first 12 ms late is a stroke; from
+      // then on, twice the lateness seen is a repeat's.
+      {"HeldWhereRepeatsComeLate",
+       [] {
+         std::vector<Press> p = held("Down", 0, 660, 40, 1100);
+         const int64_t late[] = {0, 0, 0, 12, 0, 0, 9, 0, 3, 15, 0, 18, 0};
+         for (size_t i = 0; i < p.size() && i < std::size(late); ++i) p[i].ms += late[i];
+         return p;
+       }(),
+       "0:+Down 0:-Down 660:+Down 660:-Down 700:+Down 752:-Down 752:+Down 752:-Down 780:+Down "
+       "1169:-Down"},
       // Held, let go and held again: each hold as the first.
       {"HeldTwice",
        [] {
