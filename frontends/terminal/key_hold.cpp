@@ -37,18 +37,17 @@ void KeyHold::learn(int64_t gap) {
 
 void KeyHold::learn_lateness(int64_t late) {
   // Slowly back to the least once the terminal keeps time again.
-  late_ = std::clamp(std::max(late_ * 15 / 16, 2 * std::abs(late)), LATE_NS,
+  late_ = std::clamp(std::max(late_ * 15 / 16, 3 * std::abs(late)), LATE_NS,
                      std::max(LATE_NS, interval_ * 3 / 4));
 }
 
 bool KeyHold::starts_repeating(int64_t gap) const {
   // A repeat's spacing, after the repeat delay (the press, then the first
-  // repeat, then this) or after another press as far from the one before.
-  // Taps 12 a second, however uneven, are neither: two spacings of theirs
-  // add up to at least 2 x 83 - 30 ms.
+  // repeat, then this) or after another repeat's spacing. Taps 12 a second,
+  // however uneven, are neither: two spacings of theirs add up to at least
+  // 2 x 83 - 30 ms.
   if (gap < MIN_INTERVAL_NS || gap > MAX_REPEAT_GAP_NS || gap_ < 0) return false;
-  if (gap_ >= MIN_REPEAT_DELAY_NS) return true;
-  return gap_ <= MAX_REPEAT_GAP_NS && std::abs(gap - gap_) <= EVEN_NS;
+  return gap_ >= MIN_REPEAT_DELAY_NS || gap_ <= MAX_REPEAT_GAP_NS;
 }
 
 int64_t KeyHold::on_beat(int64_t now) const {
@@ -79,21 +78,26 @@ void KeyHold::press(pc::Key key, int64_t now, std::vector<KeyChange>& out) {
   bool repeat = false;
   if (same && repeating_) {
     const int64_t due = on_beat(now);
-    if (due >= 0) {
-      const int64_t beat = std::min(now, due + FOLLOW_NS);
+    if (due >= 0 || (off_beat_ && gap <= MAX_REPEAT_GAP_NS)) {
       if (off_beat_) {
-        // The press off the beat was this terminal's repeat, passed on late.
+        // The press off the beat was this terminal's repeat, passed on late
+        // or early: this one follows it at a repeat's spacing.
         learn_lateness(off_at_ - (beat_ + interval_));
+        const int64_t k = std::max<int64_t>(1, (now - beat_ + interval_ / 2) / interval_);
+        beat_ = due >= 0 ? std::min(now, due + FOLLOW_NS) : beat_ + k * interval_;
+        beats_ = std::max(beats_ + 1, (beat_ - first_ + interval_ / 2) / interval_);
       } else {
-        learn(beat - beat_);
+        // The interval over the whole repeat: what one repeat passed on
+        // late or early does to it shrinks as the repeat goes on.
+        beat_ = std::min(now, due + FOLLOW_NS);
+        interval_ = (beat_ - first_) / ++beats_;
         learn_lateness(now - due);
       }
-      beat_ = beat;
       off_beat_ = false;
       repeat = true;
-    } else {
+    } else if (!off_beat_) {
       // A tap straight after the key was let go, or a repeat passed on
-      // late: a stroke, and the next repeat on the beat holds it again.
+      // late: a stroke, and the next repeat holds it again.
       off_beat_ = true;
       off_at_ = now;
     }
@@ -101,7 +105,8 @@ void KeyHold::press(pc::Key key, int64_t now, std::vector<KeyChange>& out) {
     learn(gap);
     repeating_ = true;
     off_beat_ = false;
-    beat_ = now;
+    beat_ = first_ = now;
+    beats_ = 0;
     repeat = true;
   }
   gap_ = same ? gap : -1;

@@ -1,7 +1,7 @@
 // Where the terminal tells only presses (its own repeats among them), this
 // makes up the releases. A press is a short stroke until the presses come
-// as a terminal's repeat sends them: after its repeat delay, then evenly at
-// 20 or more a second. From then on the key is down until they stop.
+// as a terminal's repeat sends them: after its repeat delay, then at 20 or
+// more a second. From then on the key is down until they stop.
 // Pure: time is passed in.
 #pragma once
 
@@ -32,12 +32,10 @@ class KeyHold {
   // The widest spacing of repeats that hold a key: 20 a second and 10 ms
   // late. A person's quickest taps, 12 a second, are 83 ms apart.
   static constexpr int64_t MAX_REPEAT_GAP_NS = 60'000'000;
-  // Two spacings this close are a repeat's, not a person's.
-  static constexpr int64_t EVEN_NS = 5'000'000;
   // While held, a press this close to when the next repeat was due is that
   // repeat; any other is a tap (say, straight after the key was let go).
-  // Late: twice as late as the terminal's repeats have come, up to half an
-  // interval; early, half that (the beat may have followed a late one).
+  // Where the terminal's repeats come off the beat, the window widens to
+  // three times as far off as they came, up to 3/4 of an interval.
   static constexpr int64_t EARLY_NS = 5'000'000;
   static constexpr int64_t LATE_NS = 10'000'000;
 
@@ -76,6 +74,8 @@ class KeyHold {
   bool repeating_ = false;
   bool off_beat_ = false;
   int64_t beat_ = 0;
+  int64_t first_ = 0;  // the repeat that began it, and repeats since
+  int64_t beats_ = 0;
   int64_t off_at_ = 0;      // when the press off the beat came
   int64_t late_ = LATE_NS;  // how late a repeat may come
 };

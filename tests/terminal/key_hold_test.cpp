@@ -145,7 +145,7 @@ std::vector<HoldCase> hold_cases() {
        "0:+Down 0:-Down 300:+Down 300:-Down 310:+Down 1020:-Down"},
       // A repeat 10 ms late keeps the key down; one 20 ms late is a stroke
       // (a tap looks the same), and the next on the beat holds it again,
-      // down 7/4 of the interval learnt (39.9 ms) after the last.
+      // down 70 ms after the last.
       {"HeldWithALateRepeat",
        {{0, "Down"},
         {500, "Down"},
@@ -156,10 +156,10 @@ std::vector<HoldCase> hold_cases() {
         {700, "Down"},
         {740, "Down"}},
        "0:+Down 0:-Down 500:+Down 500:-Down 540:+Down 680:-Down 680:+Down 680:-Down 700:+Down "
-       "809:-Down"},
+       "810:-Down"},
       // A terminal that passes its repeats on up to 18 ms late (at 25 a
       // second): the key stays down. At first 12 ms late is a stroke; from
-      // then on, twice the lateness seen is a repeat's.
+      // then on, three times the lateness seen is a repeat's.
       {"HeldWhereRepeatsComeLate",
        [] {
          std::vector<Press> p = held("Down", 0, 660, 40, 1100);
@@ -168,7 +168,21 @@ std::vector<HoldCase> hold_cases() {
          return p;
        }(),
        "0:+Down 0:-Down 660:+Down 660:-Down 700:+Down 752:-Down 752:+Down 752:-Down 780:+Down "
-       "1169:-Down"},
+       "1170:-Down"},
+      // A repeat 12 ms early is a stroke; the next, as early, follows it at
+      // a repeat's spacing and holds the key again, and the window for the
+      // repeats after widens to twice as far off.
+      {"HeldWhereRepeatsComeEarly",
+       {{0, "Down"},
+        {660, "Down"},
+        {700, "Down"},
+        {740, "Down"},
+        {768, "Down"},
+        {805, "Down"},
+        {873, "Down"},
+        {900, "Down"}},
+       "0:+Down 0:-Down 660:+Down 660:-Down 700:+Down 768:-Down 768:+Down 768:-Down 805:+Down "
+       "970:-Down"},
       // Held, let go and held again: each hold as the first.
       {"HeldTwice",
        [] {
@@ -284,7 +298,7 @@ TEST(KeyHold, RepeatsReadTogetherKeepTheKeyDown) {
   p.insert(std::find_if(p.begin(), p.end(), [](const Press& q) { return q.ms == 1020; }),
            Press{1019, "Down"});
   EXPECT_EQ(makes_and_breaks_only(run(h, p)),
-            "0:+Down 0:-Down 500:+Down 500:-Down 540:+Down 2049:-Down");
+            "0:+Down 0:-Down 500:+Down 500:-Down 540:+Down 2050:-Down");
 }
 
 TEST(KeyHold, AfterAllKeysWentUpAPressOnTheBeatIsAStroke) {
@@ -309,7 +323,7 @@ TEST(KeyHold, ATapStraightAfterAHoldIsOneStroke) {
 
 // Before a hold: a press, one `delay` ms later, and a third `gap` ms after
 // that. The third starts the hold where the two spacings are a repeat's:
-// the second after a repeat delay, or both as even as a repeat's.
+// the second after a repeat delay, or both a repeat's.
 struct StartCase {
   const char* name;
   int64_t delay_ms, gap_ms;
@@ -352,8 +366,8 @@ INSTANTIATE_TEST_SUITE_P(
                     StartCase{"AfterTheShortestRepeatDelay", 200, 33, true},
                     StartCase{"QuickerThanARepeatDelay", 199, 33, false},
                     StartCase{"TwoQuickTaps", 100, 55, false},
-                    StartCase{"EvenSpacings", 40, 45, true},
-                    StartCase{"UnevenSpacings", 40, 46, false},
+                    StartCase{"TwoRepeatSpacings", 40, 55, true},
+                    StartCase{"ShortAfterALongerSpacing", 61, 40, false},
                     StartCase{"EvenButTooSlow", 61, 61, false}),
     [](const testing::TestParamInfo<StartCase>& p) { return std::string(p.param.name); });
 
