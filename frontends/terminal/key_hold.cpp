@@ -69,8 +69,7 @@ void KeyHold::press(pc::Key key, int64_t now, std::vector<KeyChange>& out) {
   const int64_t gap = now - last_;
   if (!same || now > beat_ + 2 * interval_ + late_) repeating_ = false;
   if (same && held_ && down_ && gap < MIN_INTERVAL_NS) {
-    // Repeats a busy terminal passed on together: the last keeps the beat.
-    if (repeating_) beat_ = std::max(beat_, std::min(now, beat_ + FOLLOW_NS));
+    // Repeats a busy terminal passed on together.
     last_ = now;
     make(key, now + repeat_hold_ns(), out);
     return;

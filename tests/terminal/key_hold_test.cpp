@@ -183,6 +183,11 @@ std::vector<HoldCase> hold_cases() {
         {900, "Down"}},
        "0:+Down 0:-Down 660:+Down 660:-Down 700:+Down 768:-Down 768:+Down 768:-Down 805:+Down "
        "970:-Down"},
+      // The interval learnt takes a repeat that came late as due no more
+      // than 2 ms before: 42 ms, not 48, and down 73.5 ms after it.
+      {"HeldWithALateLastRepeat",
+       {{0, "Down"}, {660, "Down"}, {700, "Down"}, {748, "Down"}},
+       "0:+Down 0:-Down 660:+Down 660:-Down 700:+Down 821:-Down"},
       // Held, let go and held again: each hold as the first.
       {"HeldTwice",
        [] {
