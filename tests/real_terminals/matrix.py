@@ -597,8 +597,8 @@ sleep 30
     figures["hold_scrolls_after_s"] = (None if scrolling is None
                                        else round(ms[scrolling][0] - ms[0][0], 3))
     # Where releases are exact the key scrolls from its press; elsewhere one
-    # row for the press and one for the first of the terminal's repeats (X's
-    # delay: 500 ms), then from the second on (25 a second). The longest
+    # row for the press and one for the first of the terminal's repeats (after
+    # X's delay), then from the second on (at X's rate). The longest
     # document has 114 rows below its first page.
     end_reached = rows >= 114
     want = 130 if exact else int(2 + (2.0 - REPEAT_DELAY_S - 1 / REPEAT_RATE - 0.05) * 67)
