@@ -24,9 +24,11 @@ BIN = os.path.realpath(sys.argv[1])
 NAME = sys.argv[2]
 REPORT = sys.argv[3] if len(sys.argv) > 3 else None
 FRAME_S = 1 / 70.086
-# The keyboard's repeat, as the X server makes it for the terminals.
-REPEAT_DELAY_S = 0.5
-REPEAT_RATE = 25
+# The keyboard's repeat, as the X server makes it for the terminals:
+# REPEAT=delay/rate (ms, a second) for another, e.g. REPEAT=660/25.
+_repeat = os.environ.get("REPEAT", "500/25").split("/")
+REPEAT_DELAY_S = int(_repeat[0]) / 1000
+REPEAT_RATE = int(_repeat[1])
 
 # The VGA's 16 text colours, 8 bits a component.
 VGA = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0), (170, 0, 170),
@@ -536,6 +538,39 @@ sleep 30
         figures["rows_per_tap_of_ten"] = per_tap
         check(per_tap == [1] * 10, f"ten taps of Down 0.8 s apart moved {per_tap} rows")
 
+    # A reader's quick taps: ten of Down at 10, 11 and 12 a second, before
+    # any hold, each from the top. Without releases each is one row,
+    # though they come as fast as a slow repeat would; one xdotool for all
+    # ten, so that they come when they should.
+    for per_s in (10, 11, 12):
+        run(["xdotool", "key", "Home"])
+        time.sleep(0.3)
+        wait_still(0.4, 10)
+        gap = 1 / per_s
+        steps = []
+        for i in range(10):
+            steps += ["keydown", "--delay", "0", "Down", "sleep", "0.03",
+                      "keyup", "--delay", "0", "Down"]
+            if i < 9:
+                steps += ["sleep", "%.3f" % (gap - 0.03)]
+        t = time.monotonic()
+        run(["xdotool"] + steps)
+        time.sleep(0.6)
+        rows, _, _ = moved(t)
+        figures[f"rows_of_ten_taps_{per_s}_a_s"] = rows
+        fewest, most = 10, 10
+        if exact:
+            told = [e for e in key_events("e050") if e[0] >= t]
+            presses = [u for u, a in told if a == "press"]
+            releases = [u for u, a in told if a == "release"]
+            if not check(len(presses) == 10 and len(releases) == 10,
+                         f"the terminal told ten presses and releases at {per_s} a second"):
+                return 1
+            ns = [math.ceil(max(r - p, 0.015) / FRAME_S) for p, r in zip(presses, releases)]
+            fewest, most = sum(max(1, n - 1) for n in ns), sum(n + 1 for n in ns)
+        check(fewest <= rows <= most,
+              f"ten taps of Down at {per_s} a second moved {rows} rows ({fewest} to {most})")
+
     # The longest document: a 2.0 s hold of Down from its first page.
     for _ in range(2):
         run(["xdotool", "key", "Escape"])
@@ -562,8 +597,8 @@ sleep 30
     figures["hold_scrolls_after_s"] = (None if scrolling is None
                                        else round(ms[scrolling][0] - ms[0][0], 3))
     # Where releases are exact the key scrolls from its press; elsewhere one
-    # row for the press and one for the first of the terminal's repeats (X's
-    # delay: 500 ms), then from the second on (25 a second). The longest
+    # row for the press and one for the first of the terminal's repeats (after
+    # X's delay), then from the second on (at X's rate). The longest
     # document has 114 rows below its first page.
     end_reached = rows >= 114
     want = 130 if exact else int(2 + (2.0 - REPEAT_DELAY_S - 1 / REPEAT_RATE - 0.05) * 67)
