@@ -182,7 +182,10 @@ int run(const std::function<void()>& program) {
 
 }  // namespace window
 
-int run_in_window(const std::function<void()>& program) {
+const char vantrel3_window_build[] = VANTREL_WINDOW_BUILD;
+
+int vantrel3_window_run(const std::function<void()>* show) {
+  const std::function<void()>& program = *show;
   // Our own handlers, not SDL's (which make the signal a closed window).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   frontends::signals::install();
