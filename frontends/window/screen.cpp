@@ -61,13 +61,17 @@ bool set(const char* name) {
   return value && *value;
 }
 
+bool absolute(const char* name) {
+  const char* value = std::getenv(name);
+  return value && value[0] == '/';
+}
+
 // The window systems worth trying. Wayland is reached through a socket in
-// XDG_RUNTIME_DIR (or one WAYLAND_DISPLAY names in full); without it its
-// library only prints a complaint of its own, and there is no display.
+// XDG_RUNTIME_DIR (or one WAYLAND_DISPLAY names in full), a path from the
+// root; without one its library only prints a complaint of its own, and
+// there is no display.
 bool choose_driver(std::string& error) {
-  const char* display = std::getenv("WAYLAND_DISPLAY");
-  const bool wayland = set("XDG_RUNTIME_DIR") || (display && display[0] == '/');
-  if (wayland) return true;
+  if (absolute("XDG_RUNTIME_DIR") || absolute("WAYLAND_DISPLAY")) return true;
   std::string drivers;
   if (set("SDL_VIDEODRIVER")) {
     // The drivers asked for, but Wayland.

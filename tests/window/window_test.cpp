@@ -359,6 +359,7 @@ TEST(Window, WithoutADisplayItSaysSoAloneAndFails) {
       {"nothing set", {}},
       {"an X display with no server", {"DISPLAY=:64999"}},
       {"Wayland asked for", {"SDL_VIDEODRIVER=wayland,x11"}},
+      {"a runtime folder not from the root", {"XDG_RUNTIME_DIR=run"}},
   };
   for (const NoDisplayCase& c : cases) {
     const std::string err = temp("stderr_nodisplay.txt");
