@@ -264,6 +264,8 @@ Keys of the show:
                 bottom, Esc or Enter the next screen
   the end       the end picture and its farewell line stay; in the window
                 with the cursor blinking, until a key or the close
+  the window's  F11 or Alt+Enter full screen, Ctrl+F5 the screen as
+                vantrel3_NNN.png in the current folder (never the PC's)
 Key releases are exact in the window, and in the terminal where it speaks
 the kitty keyboard protocol; elsewhere a key counts as held until its repeats
 stop.

@@ -3,14 +3,42 @@
 include(GNUInstallDirs)
 
 install(TARGETS vantrel3 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The window's part, where the program looks for it (app/).
+install(TARGETS vantrel3_window LIBRARY DESTINATION ${VANTREL_WINDOW_PART_DIR})
 # The compiler's notes in .comment serve no one at run time.
-install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
-                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/vantrel3\"
-                COMMAND_ERROR_IS_FATAL ANY)")
+foreach(file ${CMAKE_INSTALL_BINDIR}/vantrel3 ${VANTREL_WINDOW_PART_DIR}/window.so)
+  install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${file}\"
+                  COMMAND_ERROR_IS_FATAL ANY)")
+endforeach()
 # The same show for a DOS PC or a DOS emulator, where the build can make it.
 if(TARGET vantrel3_com)
   install(FILES ${CMAKE_BINARY_DIR}/dos/VANTREL3.COM DESTINATION ${CMAKE_INSTALL_DATADIR}/vantrel3)
 endif()
+
+# On the desktop: the menu's entry, which opens the window, named by the
+# AppStream id as the metainfo that software centres read; the icon, the
+# footer's badge drawn at the sizes of the hicolor theme.
+set(VANTREL_APP_ID invalid.vantrel.vantrel3)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/vantrel3.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications RENAME ${VANTREL_APP_ID}.desktop)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/vantrel3.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo RENAME ${VANTREL_APP_ID}.metainfo.xml)
+set(VANTREL_ICON_SIZES 16 22 24 32 48 64 128 256 512)
+set(icons)
+foreach(size ${VANTREL_ICON_SIZES})
+  set(dir ${CMAKE_BINARY_DIR}/icons/hicolor/${size}x${size}/apps)
+  add_custom_command(
+    OUTPUT ${dir}/vantrel3.png
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND vantrel_icon ${dir}/vantrel3.png ${size}
+    DEPENDS vantrel_icon
+    COMMENT "Drawing the ${size}x${size} icon"
+    VERBATIM)
+  list(APPEND icons ${dir}/vantrel3.png)
+  install(FILES ${dir}/vantrel3.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+add_custom_target(vantrel3_icons ALL DEPENDS ${icons})
 
 # Debian keeps manual pages compressed; -n leaves the name and time out of the
 # archive, so the same page always gives the same bytes.

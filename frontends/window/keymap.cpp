@@ -98,7 +98,7 @@ constexpr Position kPositions[] = {
     {SDL_SCANCODE_KP_3, "Kp3"},
     {SDL_SCANCODE_KP_0, "Kp0"},
     {SDL_SCANCODE_KP_PERIOD, "KpPeriod"},
-    {SDL_SCANCODE_F11, "F11"},
+    // F11 is the window's own (full screen).
     {SDL_SCANCODE_F12, "F12"},
     // The grey keys, sent after E0h.
     {SDL_SCANCODE_KP_ENTER, "KpEnter"},
@@ -118,6 +118,16 @@ constexpr Position kPositions[] = {
 };
 
 }  // namespace
+
+WindowKey window_key(SDL_Scancode scancode, uint16_t modifiers) {
+  const bool alt = (modifiers & KMOD_ALT) != 0, ctrl = (modifiers & KMOD_CTRL) != 0;
+  if (scancode == SDL_SCANCODE_F11) return WindowKey::full_screen;
+  if (alt && (scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER)) {
+    return WindowKey::full_screen;
+  }
+  if (ctrl && scancode == SDL_SCANCODE_F5) return WindowKey::screenshot;
+  return WindowKey::none;
+}
 
 bool pc_key(SDL_Scancode scancode, pc::Key& key) {
   for (const Position& p : kPositions) {

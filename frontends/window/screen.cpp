@@ -51,6 +51,45 @@ void widen(const uint32_t* from, int factor, int skip_x, int width, uint32_t* to
   }
 }
 
+bool set(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+bool absolute(const char* name) {
+  const char* value = std::getenv(name);
+  return value && value[0] == '/';
+}
+
+// The window systems worth trying. Wayland is reached through a socket in
+// XDG_RUNTIME_DIR (or one WAYLAND_DISPLAY names in full), a path from the
+// root; without one its library only prints a complaint of its own, and
+// there is no display.
+bool choose_driver(std::string& error) {
+  if (absolute("XDG_RUNTIME_DIR") || absolute("WAYLAND_DISPLAY")) return true;
+  std::string drivers;
+  if (set("SDL_VIDEODRIVER")) {
+    // The drivers asked for, but Wayland.
+    std::string asked = std::getenv("SDL_VIDEODRIVER");
+    for (size_t at = 0; at <= asked.size();) {
+      const size_t comma = std::min(asked.find(',', at), asked.size());
+      const std::string name = asked.substr(at, comma - at);
+      if (!name.empty() && SDL_strcasecmp(name.c_str(), "wayland") != 0) {
+        drivers += (drivers.empty() ? "" : ",") + name;
+      }
+      at = comma + 1;
+    }
+  } else if (set("DISPLAY")) {
+    drivers = "x11";
+  }
+  if (drivers.empty()) {
+    error = "no display found";
+    return false;
+  }
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
+  return true;
+}
+
 }  // namespace
 
 Screen::~Screen() {
@@ -75,6 +114,7 @@ bool Screen::open(std::string& error) {
   // more, and many times that where GL is done in software. (The variable
   // of the same name still chooses.)
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (!choose_driver(error)) return false;
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
     return false;
@@ -121,6 +161,11 @@ void Screen::show(const pc::Frame& frame) {
   }
   draw(lines);
   if (log_) frontends::write_present_line(log_, frame, pc::Machine::host_ns());
+}
+
+void Screen::switch_full_screen() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 void Screen::redraw() {

@@ -29,6 +29,10 @@ class Screen {
   void show(const pc::Frame& frame);
   // Draws the last frame again (the window was uncovered or resized).
   void redraw();
+  // Full screen, or back to the window it was.
+  void switch_full_screen();
+  // The picture shown last, as the VGA sends it (720x400).
+  raster::Picture shown() const { return have_frame_ ? raster::rasterise(frame_) : picture_; }
   SDL_Window* sdl_window() const { return window_; }
 
  private:

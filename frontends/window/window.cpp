@@ -3,13 +3,19 @@
 #include "frontends/window/window.h"
 
 #include <SDL2/SDL.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <set>
+#include <string>
 
+#include "files/files.h"
 #include "frontends/common/after_return.h"
 #include "frontends/common/host_keys.h"
 #include "frontends/common/rest.h"
 #include "frontends/common/signals.h"
+#include "frontends/raster/png.h"
 #include "frontends/raster/raster.h"
 #include "frontends/window/event_wait.h"
 #include "frontends/window/keymap.h"
@@ -35,10 +41,66 @@ bool is_redraw(const SDL_Event& e) {
                                        e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED);
 }
 
+// The screen as a PNG in the folder the show was started from, under the
+// first free name from vantrel3_000.png to vantrel3_999.png.
+void save_screenshot(const Screen& screen) {
+  std::string name;
+  for (int n = 0; n < 1000 && name.empty(); ++n) {
+    char candidate[32];
+    std::snprintf(candidate, sizeof candidate, "vantrel3_%03d.png", n);
+    struct stat st;
+    if (lstat(candidate, &st) != 0 && errno == ENOENT) name = candidate;
+  }
+  if (name.empty()) {
+    std::fprintf(stderr,
+                 "vantrel3: no screenshot: vantrel3_000.png to vantrel3_999.png are all taken\n");
+    return;
+  }
+  std::string png, error;
+  if (!raster::encode_png(screen.shown(), png, error)) {
+    std::fprintf(stderr, "vantrel3: no screenshot: %s\n", error.c_str());
+    return;
+  }
+  if (const std::string fault = files::write(name, png); !fault.empty()) {
+    std::fprintf(stderr, "vantrel3: %s\n", fault.c_str());
+  }
+}
+
+// The keys the window keeps for itself: each from its press to its release,
+// the repeats between.
+class WindowKeys {
+ public:
+  explicit WindowKeys(Screen& screen) : screen_(screen) {}
+  // True when the event is one of these keys, done here.
+  bool take(const SDL_Event& e) {
+    if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return false;
+    const SDL_Scancode code = e.key.keysym.scancode;
+    if (e.type == SDL_KEYUP) return held_.erase(code) > 0;
+    if (held_.count(code)) return true;
+    if (e.key.repeat) return false;
+    switch (window_key(code, e.key.keysym.mod)) {
+      case WindowKey::none:
+        return false;
+      case WindowKey::full_screen:
+        screen_.switch_full_screen();
+        break;
+      case WindowKey::screenshot:
+        save_screenshot(screen_);
+        break;
+    }
+    held_.insert(code);
+    return true;
+  }
+
+ private:
+  Screen& screen_;
+  std::set<SDL_Scancode> held_;
+};
+
 class WindowFrontend : public pc::Frontend {
  public:
-  WindowFrontend(Screen& screen, EventWait& events, X11Watch& watch)
-      : screen_(screen), events_(events), watch_(watch) {}
+  WindowFrontend(Screen& screen, EventWait& events, X11Watch& watch, WindowKeys& window_keys)
+      : screen_(screen), events_(events), watch_(watch), window_keys_(window_keys) {}
 
   void present(const pc::Frame& frame) override {
     shown_ = frame;
@@ -79,6 +141,7 @@ class WindowFrontend : public pc::Frontend {
     // key was down does not depend on when this program got to read it.
     uint32_t server_ms = 0;
     const bool server_time = watch_.take_key_time(server_ms);
+    if (window_keys_.take(e)) return;
     // The keyboard repeats a held key itself; SDL's repeats are not keys.
     if (e.key.repeat) return;
     pc::Key key{};
@@ -116,11 +179,13 @@ class WindowFrontend : public pc::Frontend {
   Screen& screen_;
   EventWait& events_;
   X11Watch& watch_;
+  WindowKeys& window_keys_;
 };
 
 // Once the program has returned, until a key goes down or the window
 // closes. Returns false when the window has gone meanwhile.
-bool after_return(Machine& m, Screen& screen, EventWait& events, X11Watch& watch) {
+bool after_return(Machine& m, Screen& screen, EventWait& events, X11Watch& watch,
+                  WindowKeys& window_keys) {
   bool gone = false;
   frontends::after_return(
       m, pc::CURSOR_BLINK_FRAMES, [&](const pc::Frame& frame) { screen.show(frame); },
@@ -128,6 +193,11 @@ bool after_return(Machine& m, Screen& screen, EventWait& events, X11Watch& watch
         SDL_Event e;
         while (events.next(next, e)) {
           watch.look_at(e);
+          if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
+            uint32_t unused = 0;
+            watch.take_key_time(unused);
+            if (window_keys.take(e)) continue;
+          }
           if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && !e.key.repeat)) return false;
           if (is_redraw(e)) screen.redraw();
         }
@@ -150,7 +220,8 @@ int run(const std::function<void()>& program) {
   }
   X11Watch watch(screen.sdl_window());
   EventWait events(screen.sdl_window());
-  WindowFrontend frontend(screen, events, watch);
+  WindowKeys window_keys(screen);
+  WindowFrontend frontend(screen, events, watch, window_keys);
   pc::BootOptions options;
   options.mode = pc::TimeMode::Real;
   options.frontend = &frontend;
@@ -159,7 +230,7 @@ int run(const std::function<void()>& program) {
   if (signals::termination() == 0) result = machine.run(program);
   bool gone = watch.gone();
   if (result.outcome == pc::Machine::Outcome::Returned &&
-      !after_return(machine, screen, events, watch)) {
+      !after_return(machine, screen, events, watch, window_keys)) {
     gone = true;
   }
   if (signals::termination() != 0) return 0;  // the caller dies of it
@@ -182,7 +253,10 @@ int run(const std::function<void()>& program) {
 
 }  // namespace window
 
-int run_in_window(const std::function<void()>& program) {
+const char vantrel3_window_build[] = VANTREL_WINDOW_BUILD;
+
+int vantrel3_window_run(const std::function<void()>* show) {
+  const std::function<void()>& program = *show;
   // Our own handlers, not SDL's (which make the signal a closed window).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   frontends::signals::install();

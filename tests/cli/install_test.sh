@@ -11,7 +11,15 @@ prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >"$work.log" 2>&1 || { cat "$work.log"; fail "install"; }
 rm -f "$work.log"
 files=$(cd "$prefix" && find . ! -type d | sort)
-expected=$'./bin/vantrel3\n./share/doc/vantrel3/changelog.gz\n./share/doc/vantrel3/copyright\n./share/man/man1/vantrel3.1.gz'
+part=$(cd "$prefix" && echo lib/*/vantrel3/window.so)
+expected="./bin/vantrel3
+./$part
+./share/applications/invalid.vantrel.vantrel3.desktop
+./share/doc/vantrel3/changelog.gz
+./share/doc/vantrel3/copyright
+$(for size in 128 16 22 24 256 32 48 512 64; do echo "./share/icons/hicolor/${size}x$size/apps/vantrel3.png"; done)
+./share/man/man1/vantrel3.1.gz
+./share/metainfo/invalid.vantrel.vantrel3.metainfo.xml"
 [ "$dos_program" = none ] || expected+=$'\n./share/vantrel3/VANTREL3.COM'
 [ "$files" = "$expected" ] || fail "installed: $files"
 if [ "$dos_program" != none ]; then

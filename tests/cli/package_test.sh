@@ -33,7 +33,9 @@ for lib in libc6 libstdc++6; do
 done
 dpkg-deb -x "$deb" "$work/root"
 program=$work/root/usr/bin/vantrel3
-for soname in $(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+part=$(echo "$work"/root/usr/lib/*/vantrel3/window.so)
+[ -f "$part" ] || fail "no window part in usr/lib/*/vantrel3"
+for soname in $(readelf -d "$program" "$part" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort -u); do
   owners=$(dpkg-query -S "*/$soname" 2>/dev/null |
     awk -v tail="/$soname" 'substr($0, length($0) - length(tail) + 1) == tail' |
     sed 's/: \/.*//; s/, /\n/g' | sed 's/:.*//' | sort -u)
@@ -45,7 +47,14 @@ done
 
 # Its files, and nothing else.
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort)
-expected=$'./usr/bin/vantrel3\n./usr/share/doc/vantrel3/changelog.gz\n./usr/share/doc/vantrel3/copyright\n./usr/share/man/man1/vantrel3.1.gz'
+expected="./usr/bin/vantrel3
+./${part#"$work/root/"}
+./usr/share/applications/invalid.vantrel.vantrel3.desktop
+./usr/share/doc/vantrel3/changelog.gz
+./usr/share/doc/vantrel3/copyright
+$(for size in 128 16 22 24 256 32 48 512 64; do echo "./usr/share/icons/hicolor/${size}x$size/apps/vantrel3.png"; done)
+./usr/share/man/man1/vantrel3.1.gz
+./usr/share/metainfo/invalid.vantrel.vantrel3.metainfo.xml"
 [ "$dos_program" = none ] || expected+=$'\n./usr/share/vantrel3/VANTREL3.COM'
 [ "$files" = "$expected" ] || fail "files: $files"
 if [ "$dos_program" != none ]; then
@@ -70,11 +79,17 @@ if [ "${VANTREL_SHIPPED_BUILD:-}" = 1 ]; then
   grep -Eq '__[a-z]+_chk@' <<<"$symbols" || fail "the program calls no fortified function"
 fi
 if grep -q ' \.comment ' <<<"$sections"; then fail "the program keeps its .comment"; fi
+if readelf -SW "$part" | grep -q ' \.comment '; then fail "the window part keeps its .comment"; fi
 zcat "$work/root/usr/share/man/man1/vantrel3.1.gz" | cmp -s - "$source/doc/vantrel3.1" ||
   fail "the packaged manual page is not doc/vantrel3.1"
 
-# The program as unpacked runs.
+# The program as unpacked runs, and finds its window's part (which says
+# there is no display).
 [ "$("$program" --version)" = "vantrel3 $version" ] || fail "--version: $("$program" --version)"
+nowhere=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$program" --window 2>&1) &&
+  fail "--window ran without a display"
+[[ "$nowhere" == "vantrel3: cannot open a window (no display found);"* ]] ||
+  fail "--window without a display: $nowhere"
 visit='at 60 tap Space at 230 tap Esc at 380 tap Esc at 620 tap Esc'
 status=0
 screen=$("$program" --headless --keys "$visit") || status=$?

@@ -667,8 +667,8 @@ const cases = {
                     'the service worker taking the page');
     const kept = await page.evaluate(async () => (await (await caches.open('vantrel3-page')).keys())
         .map((r) => new URL(r.url).pathname).sort());
-    const files = ['/', '/index.html', '/manifest.webmanifest', '/service-worker.js', '/vantrel3.js',
-                   '/vantrel3.wasm'];
+    const files = ['/', '/icon-192.png', '/icon-512.png', '/icon-maskable-512.png', '/index.html',
+                   '/manifest.webmanifest', '/service-worker.js', '/vantrel3.js', '/vantrel3.wasm'];
     check(JSON.stringify(kept) === JSON.stringify(files), `the service worker kept ${kept.join(', ')}`);
     if (kind === 'firefox') {
       await page.context().setOffline(true);

@@ -30,6 +30,7 @@ TEST(Keymap, GivesSet1MakeCodesWithE0ForTheGreyKeys) {
       {SDL_SCANCODE_SLASH, true, 0x35, false},   {SDL_SCANCODE_KP_DIVIDE, true, 0x35, true},
       {SDL_SCANCODE_A, true, 0x1E, false},       {SDL_SCANCODE_F12, true, 0x58, false},
       {SDL_SCANCODE_LGUI, false, 0, false},      {SDL_SCANCODE_F13, false, 0, false},
+      {SDL_SCANCODE_F11, false, 0, false},       {SDL_SCANCODE_F5, true, 0x3F, false},
       {SDL_SCANCODE_UNKNOWN, false, 0, false},
   };
   for (const KeyCase& c : cases) {
@@ -41,7 +42,8 @@ TEST(Keymap, GivesSet1MakeCodesWithE0ForTheGreyKeys) {
   }
 }
 
-// Every key of the PC's keyboard but Break (Ctrl with Pause) is at some position.
+// Every key of the PC's keyboard but Break (Ctrl with Pause) and F11 (the
+// window's own) is at some position.
 TEST(Keymap, ReachesEveryNamedKey) {
   std::set<std::pair<int, bool>> reached;
   for (int s = 0; s < SDL_NUM_SCANCODES; ++s) {
@@ -50,8 +52,37 @@ TEST(Keymap, ReachesEveryNamedKey) {
   }
   for (int i = 0; i < pc::named_key_count; ++i) {
     const pc::NamedKey& k = pc::named_keys[i];
-    if (std::string(k.name) == "Break") continue;
+    if (std::string(k.name) == "Break" || std::string(k.name) == "F11") continue;
     EXPECT_TRUE(reached.count({k.key.code, k.key.extended})) << k.name;
+  }
+}
+
+struct WindowKeyCase {
+  SDL_Scancode scancode;
+  uint16_t modifiers;
+  window::WindowKey wanted;
+};
+
+TEST(Keymap, KeepsF11AltEnterAndCtrlF5ForTheWindow) {
+  using window::WindowKey;
+  const WindowKeyCase cases[] = {
+      {SDL_SCANCODE_F11, KMOD_NONE, WindowKey::full_screen},
+      {SDL_SCANCODE_F11, KMOD_LSHIFT, WindowKey::full_screen},
+      {SDL_SCANCODE_RETURN, KMOD_LALT, WindowKey::full_screen},
+      {SDL_SCANCODE_RETURN, KMOD_RALT, WindowKey::full_screen},
+      {SDL_SCANCODE_KP_ENTER, KMOD_LALT, WindowKey::full_screen},
+      {SDL_SCANCODE_RETURN, KMOD_NONE, WindowKey::none},
+      {SDL_SCANCODE_RETURN, KMOD_LCTRL, WindowKey::none},
+      {SDL_SCANCODE_LALT, KMOD_LALT, WindowKey::none},
+      {SDL_SCANCODE_F5, KMOD_LCTRL, WindowKey::screenshot},
+      {SDL_SCANCODE_F5, KMOD_RCTRL, WindowKey::screenshot},
+      {SDL_SCANCODE_F5, KMOD_NONE, WindowKey::none},
+      {SDL_SCANCODE_F5, KMOD_LALT, WindowKey::none},
+      {SDL_SCANCODE_F12, KMOD_LCTRL, WindowKey::none},
+  };
+  for (const WindowKeyCase& c : cases) {
+    EXPECT_EQ(window::window_key(c.scancode, c.modifiers), c.wanted)
+        << SDL_GetScancodeName(c.scancode) << " with modifiers " << c.modifiers;
   }
 }
 

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -37,14 +38,16 @@ void sleep_s(double s) {
 class Child {
  public:
   Child(const std::vector<std::string>& argv, const std::string& display,
-        const std::string& stderr_path = "/dev/null") {
+        const std::string& stderr_path = "/dev/null", const std::string& dir = "") {
     pid_ = fork();
     if (pid_ != 0) return;
     // Gone with the test, however it ends.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
     if (display.empty()) {
       unsetenv("DISPLAY");
       unsetenv("WAYLAND_DISPLAY");
+      unsetenv("XDG_RUNTIME_DIR");
       unsetenv("SDL_VIDEODRIVER");
       // Where there is a graphics card SDL could take the console over instead.
       if (access("/dev/dri", F_OK) == 0) setenv("SDL_VIDEODRIVER", "x11,wayland", 1);
@@ -243,6 +246,21 @@ raster::Picture expected(const Window& w, const std::string& keys, long frame) {
   return out;
 }
 
+// The headless picture of a frame as --png writes it, 720x400.
+raster::Picture headless_png(const std::string& keys, long frame) {
+  const std::string path = temp("headless.png");
+  const std::string command = std::string(VANTREL3_BINARY) + " --headless --keys '" + keys +
+                              "' --frame " + std::to_string(frame) + " --png " + path +
+                              " 2>/dev/null";
+  const int status = std::system(("timeout -k 1 20 " + command).c_str());
+  raster::Picture picture;
+  std::string error;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) > 3 || !raster::read_png(path, picture, error)) {
+    ADD_FAILURE() << "no headless picture: " << command << " " << error;
+  }
+  return picture;
+}
+
 raster::Picture screenshot(const std::string& display, const Window& w) {
   const std::string path = temp("shot.png");
   raster::Picture p;
@@ -330,13 +348,33 @@ TEST(Window, ClosingItEndsTheRunAtOnce) {
   EXPECT_EQ(read_all(err), "");
 }
 
-TEST(Window, WithoutADisplayItSaysSoAndFails) {
-  const std::string err = temp("stderr_nodisplay.txt");
-  Child show({VANTREL3_BINARY, "--window"}, "", err);
-  const int status = show.wait_exit(10);
-  EXPECT_NE(status, 0);
-  EXPECT_NE(status, -1);
-  EXPECT_NE(read_all(err).find("cannot open a window"), std::string::npos) << read_all(err);
+struct NoDisplayCase {
+  const char* what;
+  std::vector<std::string> env;  // for env(1), on top of no display at all
+};
+
+// One line of ours, and nothing before it from the libraries beneath.
+TEST(Window, WithoutADisplayItSaysSoAloneAndFails) {
+  const NoDisplayCase cases[] = {
+      {"nothing set", {}},
+      {"an X display with no server", {"DISPLAY=:64999"}},
+      {"Wayland asked for", {"SDL_VIDEODRIVER=wayland,x11"}},
+      {"a runtime folder not from the root", {"XDG_RUNTIME_DIR=run"}},
+  };
+  for (const NoDisplayCase& c : cases) {
+    const std::string err = temp("stderr_nodisplay.txt");
+    std::vector<std::string> argv = {"env", "-u", "SDL_VIDEODRIVER"};
+    argv.insert(argv.end(), c.env.begin(), c.env.end());
+    argv.insert(argv.end(), {VANTREL3_BINARY, "--window"});
+    Child show(argv, "", err);
+    const int status = show.wait_exit(10);
+    EXPECT_EQ(status, 1) << c.what;
+    const std::string text = read_all(err);
+    EXPECT_EQ(text.rfind("vantrel3: cannot open a window (", 0), 0u) << c.what << ": " << text;
+    EXPECT_NE(text.find("); --window needs a display"), std::string::npos)
+        << c.what << ": " << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << c.what << ": " << text;
+  }
 }
 
 struct EndCase {
@@ -556,6 +594,137 @@ TEST(Window, KeysMoveAsLongAsTheyAreHeld) {
   show.signal(SIGTERM);
   EXPECT_EQ(show.wait_exit(3.0), 128 + SIGTERM);
   EXPECT_EQ(read_all(err), "");
+}
+
+// The window's own keys. A window manager makes full screen what it is on
+// a desktop.
+class WindowKeys : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.answers(10)) << "Xvfb did not start (display '" << server_.name() << "')";
+    wm_ = std::make_unique<Child>(std::vector<std::string>{"openbox", "--sm-disable"}, d());
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (on_display(d(), "xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") ==
+           std::string::npos) {
+      ASSERT_LT(Clock::now(), end) << "openbox never managed the display";
+      sleep_s(0.1);
+    }
+  }
+  const std::string& d() const { return server_.name(); }
+  // The window's size once it is width x height, within `seconds`.
+  Window sized(const Window& w, int width, int height, double seconds) {
+    Window now = w;
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    do {
+      std::istringstream shell(on_display(d(), "xdotool getwindowgeometry --shell " + w.id));
+      for (std::string line; std::getline(shell, line);) {
+        if (line.rfind("WIDTH=", 0) == 0) now.width = std::stoi(line.substr(6));
+        if (line.rfind("HEIGHT=", 0) == 0) now.height = std::stoi(line.substr(7));
+      }
+      if (now.width == width && now.height == height) break;
+      sleep_s(0.05);
+    } while (Clock::now() < end);
+    return now;
+  }
+
+  XServer server_;
+
+ private:
+  std::unique_ptr<Child> wm_;
+};
+
+const char kDocumentKeys[] = "at 150 tap Enter at 700 tap Down";
+constexpr long kDocumentFrame = 400;  // document 1, faded in
+
+// Any key leaves the title, and Enter document 1: that both stay shows the
+// PC never got F11 or the Enter of Alt+Enter.
+TEST_F(WindowKeys, F11AndAltEnterSwitchFullScreenAndThePcNeverGetsThem) {
+  const std::string err = temp("stderr_full.txt");
+  Child show({VANTREL3_BINARY, "--window"}, d(), err);
+  Window w = find_window(d(), show.pid());
+  ASSERT_FALSE(w.id.empty()) << "no window came up; stderr: " << read_all(err);
+  on_display(d(), "xdotool windowfocus --sync " + w.id);
+  w = sized(w, w.width, w.height, 0);
+  const raster::Picture title = expected(w, kTitleKeys, 140);
+  ASSERT_TRUE(watch_for(d(), w, {&title}, 10)[0]) << "the title never showed";
+
+  // The whole 1600x1200 screen: twice the picture, centred.
+  struct Switch {
+    const char* keys;
+    const char* what;
+  };
+  const Switch switches[] = {
+      {"F11", "F11"}, {"alt+Return", "Alt+Enter"}, {"alt+KP_Enter", "Alt+keypad Enter"}};
+  bool at_document = false;
+  for (const Switch& s : switches) {
+    const bool in_document = std::string(s.keys) != "F11";
+    if (in_document && !at_document) {
+      at_document = true;
+      tap(d(), "Return");
+      const raster::Picture document = expected(w, kDocumentKeys, kDocumentFrame);
+      ASSERT_TRUE(watch_for(d(), w, {&document}, 10)[0]) << "document 1 never showed";
+    }
+    const char* keys = in_document ? kDocumentKeys : kTitleKeys;
+    const long frame = in_document ? kDocumentFrame : 140;
+    on_display(d(), std::string("xdotool key ") + s.keys);
+    const Window full = sized(w, 1600, 1200, 5);
+    ASSERT_EQ(full.width, 1600) << s.what << " did not make the window full screen";
+    ASSERT_EQ(full.height, 1200) << s.what << " did not make the window full screen";
+    const raster::Picture on_full = expected(full, keys, frame);
+    EXPECT_TRUE(watch_for(d(), full, {&on_full}, 10)[0])
+        << s.what << ": not the same screen, full screen (the PC had the key?)";
+    on_display(d(), std::string("xdotool key ") + s.keys);
+    const Window back = sized(w, w.width, w.height, 5);
+    ASSERT_EQ(back.width, w.width) << s.what << " again did not give the window back";
+    ASSERT_EQ(back.height, w.height) << s.what << " again did not give the window back";
+    const raster::Picture windowed = expected(w, keys, frame);
+    EXPECT_TRUE(watch_for(d(), w, {&windowed}, 10)[0]) << s.what << " again: not the same screen";
+  }
+  show.signal(SIGTERM);
+  EXPECT_EQ(show.wait_exit(3.0), 128 + SIGTERM);
+  EXPECT_EQ(read_all(err), "");
+}
+
+// Ctrl+F5: the screen as --png draws it, under the first free name in the
+// folder the show started in; what is there already stays as it was.
+TEST_F(WindowKeys, CtrlF5SavesTheScreenUnderTheFirstFreeName) {
+  const std::string dir = temp("shots");
+  ASSERT_EQ(std::system(("rm -rf " + dir + " && mkdir -p " + dir).c_str()), 0);
+  std::ofstream(dir + "/vantrel3_000.png") << "a picture of the reader's own";
+  const std::string err = temp("stderr_shot.txt");
+  Child show({VANTREL3_BINARY, "--window"}, d(), err, dir);
+  const Window w = find_window(d(), show.pid());
+  ASSERT_FALSE(w.id.empty()) << "no window came up; stderr: " << read_all(err);
+  on_display(d(), "xdotool windowfocus --sync " + w.id);
+  const raster::Picture title = expected(w, kTitleKeys, 140);
+  ASSERT_TRUE(watch_for(d(), w, {&title}, 10)[0]) << "the title never showed";
+  tap(d(), "Return");
+  const raster::Picture document = expected(w, kDocumentKeys, kDocumentFrame);
+  ASSERT_TRUE(watch_for(d(), w, {&document}, 10)[0]) << "document 1 never showed";
+
+  const raster::Picture wanted = headless_png(kDocumentKeys, kDocumentFrame);
+  for (const char* name : {"vantrel3_001.png", "vantrel3_002.png"}) {
+    on_display(d(), "xdotool key ctrl+F5");
+    const std::string path = dir + "/" + name;
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while (access(path.c_str(), F_OK) != 0 && Clock::now() < end) sleep_s(0.05);
+    raster::Picture shot;
+    std::string error;
+    ASSERT_TRUE(raster::read_png(path, shot, error)) << name << ": " << error;
+    EXPECT_EQ(shot.width, 720) << name;
+    EXPECT_EQ(shot.height, 400) << name;
+    EXPECT_TRUE(shot.pixels == wanted.pixels) << name << " is not the screen shown";
+  }
+  EXPECT_EQ(read_all(dir + "/vantrel3_000.png"), "a picture of the reader's own");
+  // The files and nothing else: no temporary left behind.
+  EXPECT_EQ(on_display(d(), "ls -A " + dir),
+            "vantrel3_000.png\nvantrel3_001.png\nvantrel3_002.png\n");
+  // Still document 1.
+  EXPECT_TRUE(watch_for(d(), w, {&document}, 5)[0]) << "the screen changed";
+  show.signal(SIGTERM);
+  EXPECT_EQ(show.wait_exit(3.0), 128 + SIGTERM);
+  EXPECT_EQ(read_all(err), "");
+  EXPECT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
 }
 
 }  // namespace
