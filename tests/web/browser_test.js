@@ -355,7 +355,7 @@ const cases = {
   },
 
   // A finger moves the text with it: the rows are its travel over a row's
-  // height on the screen, whatever its speed, up or down and turning on the
+  // height on the screen, to the nearest, whatever its speed, up or down and turning on the
   // way; the PC holds Down (or Up) for them, one hold for as long as the
   // text trails the finger. Real finger paths, a move each 16 ms, at rest
   // before they lift. Each from the top of document 3, or its end.
@@ -395,7 +395,9 @@ const cases = {
         const seenAt = r.keys.filter((k) => k.code === 'touch' && !k.down).map((k) => k.seen);
         const late = Math.max(...seenAt.slice(1).map((t, i) => t - seenAt[i]));
         seen.push(`${what}: ${rows} rows (${want.toFixed(1)}), ${pcHolds.length} holds`);
-        check(Math.abs(rows - want) <= 1, `${what} moved the text ${rows} rows, not ${want.toFixed(1)}`);
+        // The row nearest the finger: the PC moves exactly the rows it was
+        // given.
+        check(rows === Math.round(want), `${what} moved the text ${rows} rows, not ${want.toFixed(1)}`);
         check(!r.keys.some((k) => k.code === 'Space'), `${what} was taken for a tap: ${r.text}`);
         const signs = pcHolds.map(([sign]) => sign);
         if (turns) {
@@ -425,8 +427,9 @@ const cases = {
     const strip = documentStrip(program, work);
     const [x, y] = await toDocument3(page, session);
     const row = await rowHeight(page);
-    const line = d.fingerLine(x, y + 150, [[0, 0, 0], [200, 0, -200]], 0);
-    // Over 200 px at 1 px/ms, and on for 1²/(2 SLOWING) px.
+    // 60 px in 500 ms, then 100 px in 100 ms, lifted at 1 px/ms.
+    const line = d.fingerLine(x, y + 150, [[0, 0, 0], [500, 0, -60], [600, 0, -160]], 0);
+    // Over 160 px, and on for 1²/(2 SLOWING) px.
     const coast = 1 / (2 * SLOWING);
     let r = await around(page, () => d.touchPath(session, line));
     const s = await d.state(page);
@@ -434,16 +437,16 @@ const cases = {
           `the flick at 1 px/ms: ${JSON.stringify(s.flicks)}`);
     const [lift, speed] = s.flicks[0];
     const rows = topRow(strip, r.after) - topRow(strip, r.before);
-    const want = (200 + coast) / row;
+    const want = (160 + coast) / row;
     check(Math.abs(rows - want) <= 1.5, `a flick moved ${rows} rows, not ${want.toFixed(1)}`);
     // Each row the finger wanted on the way, when it wanted it: the
-    // finger's 200 px and the coast, v t - SLOWING t² / 2.
+    // finger's 160 px and the coast, v t - SLOWING t² / 2.
     const wanted = r.keys.filter((k) => k.code === 'touch' && k.time >= lift);
     check(wanted.length >= 10, `the coast wanted ${wanted.length} rows`);
     const end = Math.abs(speed) / SLOWING;
     for (const k of wanted) {
       const t = Math.min(k.time - lift, end);
-      const at = (200 + Math.abs(speed) * t - (SLOWING * t * t) / 2) / row;
+      const at = (160 + Math.abs(speed) * t - (SLOWING * t * t) / 2) / row;
       check(Math.abs(k.finger - at) <= 1.5, `${t.toFixed(0)} ms into the coast the text was to be ` +
             `${k.finger} rows on, not ${at.toFixed(1)}`);
     }
@@ -461,16 +464,21 @@ const cases = {
       window.addEventListener('pointerdown', () => touchedAt.push(vantrel.state.frame), true);
     });
     const held = (await d.state(page)).holds.length;
-    const touchAt = line[line.length - 1][0] + 150;
-    r = await around(page, () => d.touchPath(session, [...line, [touchAt, [[x, y]]], [touchAt + 80, []]]));
+    const fast = d.fingerLine(x, y + 150, [[0, 0, 0], [200, 0, -200]], 0);
+    const touchAt = fast[fast.length - 1][0] + 150;
+    r = await around(page, () => d.touchPath(session, [...fast, [touchAt, [[x, y]]], [touchAt + 80, []]]));
     const stopped = topRow(strip, r.after) - topRow(strip, r.before);
     const holds = (await d.state(page)).holds.slice(held);
     const [shown] = (await page.evaluate(() => touchedAt)).slice(1);
+    // One hold from the first row, but for the text catching up with the
+    // first move's rows (see drag): the rows by the frame on show, give or
+    // take those.
     const then = shown - holds[0][1] + 1;
-    check(holds.length === 1 && stopped >= then && stopped <= then + 3 && stopped < want - 5,
+    check(holds.every(([, frame]) => frame - holds[0][1] <= 4) && stopped >= then - 3 &&
+          stopped <= then + 3 && stopped < (200 + coast) / row - 5,
           `touched 150 ms into the coast the text went ${stopped} rows; the PC held Down from frame ` +
           `${holds.map((h) => h[1])}, ${then} rows by the frame on show at the touch (${shown}); ` +
-          `the whole coast is ${want.toFixed(1)}`);
+          `the whole coast is ${((200 + coast) / row).toFixed(1)}`);
     console.log(`flick stopped: ${stopped} rows, ${then} on show at the touch`);
     check(!r.keys.some((k) => k.code === 'Space'), `the touch that stopped the coast was a tap: ${r.text}`);
   },
@@ -491,6 +499,22 @@ const cases = {
     });
     const fit = await look();
     check(fit.turn && /sideways/.test(fit.turnText), 'upright, no word on turning the phone');
+    // Headless Chromium zooms no page for the protocol's touches: what says
+    // it never would is the touch-action of every point around the screen.
+    const zooms = await page.evaluate(() => {
+      const box = document.getElementById('area').getBoundingClientRect();
+      const free = [];
+      for (let y = box.top + 2; y < box.bottom; y += 40) {
+        for (let x = box.left + 2; x < box.right; x += 40) {
+          let e = document.elementFromPoint(x, y);
+          let none = false;
+          for (; e && !none; e = e.parentElement) none = getComputedStyle(e).touchAction === 'none';
+          if (!none) free.push([x, y]);
+        }
+      }
+      return free;
+    });
+    check(zooms.length === 0, `the page zooms where a pinch starts at ${JSON.stringify(zooms.slice(0, 5))}`);
     // Two fingers 40 px apart to 120 px: three times, as far as a row of
     // 16 px; in steps of 16 ms.
     const pinchAt = (cx, cy, from, to, ms = 300) => {
@@ -573,8 +597,8 @@ const cases = {
                    ['4 px 12 times, with the 2 px left over', times(12, 4), 3],
                    ['8 px', [8], 0],
                    ['9 px more', [9], 1],
-                   ['10 px up, the rest down left behind', [-10], 0],
-                   ['7 px up more', [-7], -1]];
+                   ['16 px down', [16], 0],
+                   ['17 px up, what was left down dropped', [-17], -1]];
     for (const [what, deltas, rows, atOnce] of cases) {
       const r = await around(page, async () => {
         if (atOnce) return Promise.all(deltas.map((dy) => d.wheel(session, x, y, dy)));
