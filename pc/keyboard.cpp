@@ -23,6 +23,15 @@ void Keyboard::release(Key key, int64_t t) {
   last_action_ = std::max(last_action_, t);
 }
 
+bool Keyboard::take_back_release(Key key, int64_t t) {
+  const auto at = std::find_if(actions_.begin(), actions_.end(), [&](const Action& a) {
+    return a.kind == Action::Release && a.key == key && a.t == t;
+  });
+  if (at == actions_.end()) return false;
+  actions_.erase(at);
+  return true;
+}
+
 void Keyboard::send_byte(uint8_t byte, int64_t t) {
   insert_sorted(actions_, Action{t, Action::Byte, Key{byte, false}});
   last_action_ = std::max(last_action_, t);

@@ -21,6 +21,9 @@ class Keyboard {
 
   void press(Key key, int64_t t);
   void release(Key key, int64_t t);
+  // Takes back the release of `key` given for time t, if it has not been
+  // sent yet: the key stays down. False once it has gone.
+  bool take_back_release(Key key, int64_t t);
   void send_byte(uint8_t byte, int64_t t);
   void set_typematic(bool on) { typematic_ = on; }
 

@@ -44,6 +44,18 @@ class HostKeys {
     d.up = d.last;
     keyboard.release(key, d.last);
   }
+  // The key's last release, still to come, comes at `up` instead (machine
+  // time, after its press): the hold is longer or shorter. False once the
+  // release has gone to the PC, or if the key is down.
+  bool move_release(pc::Key key, int64_t up, pc::Keyboard& keyboard) {
+    Down& d = at(key);
+    if (d.down || up <= d.at || !keyboard.take_back_release(key, d.up)) return false;
+    d.last = d.up = up;
+    keyboard.release(key, up);
+    return true;
+  }
+  // Machine time of the key's last release.
+  int64_t released(pc::Key key) const { return at(key).up; }
   // fn(key) for every key that is down.
   template <typename Fn>
   void each_down(Fn fn) const {

@@ -187,52 +187,183 @@ var vantrel = (function () {
   }
 
   // --- touch and wheel: the same keys, at their own times -----------------
-  var FRAME_MS = 1000 / 70.086;
-  var SLOP = 10;      // CSS px a finger may wander and still tap
-  var STEP = 4;       // CSS px a finger moves before it turns the other way
-  var STILL_MS = 60;  // a finger that moves no more lets its key go
-  var finger = null;
-  // A tap is a stroke of Space, the show's "any key" that no document takes.
-  // A finger dragged up holds Down while it moves on, down holds Up: the
-  // text goes the finger's way, a row a frame.
-  canvas.addEventListener('pointerdown', function (event) {
-    if (event.pointerType === 'mouse' || finger) return;
-    finger = {id: event.pointerId, x: event.clientX, y: event.clientY, at: event.timeStamp,
-              dragged: false, key: null, timer: 0};
-    canvas.setPointerCapture(event.pointerId);
-  });
-  canvas.addEventListener('pointermove', function (event) {
+  // How a flick coasts on: as touch scrolling in Chromium does, slowing down
+  // at 2100 CSS px/s² from the finger's speed (a scrollable box flicked at
+  // 0.5 to 3 px/ms: 2060 to 2350 px/s²). Slower than this at the lift, the
+  // finger rested.
+  var SLOWING = 2100 / 1e6;  // CSS px/ms²
+  var FLICK = 0.25;          // CSS px/ms
+  var SPEED_MS = 80;         // the finger's speed at the lift, over its last moves
+  // Every finger on the screen or around it, by id: where it is.
+  var fingers = new Map();
+  var finger = null;  // the one that scrolls
+  var pinch = null;   // two that zoom and pan
+  var coast = 0;      // the flick's animation frame
+  var lastTap = -1;
+  state.holds = [];   // [sign, frame] of the first holds the PC made for fingers
+  state.flicks = [];  // [ms since the page's start, CSS px/ms] of the first flicks
+  function fingerHold(sign, frame) {
+    if (state.holds.length < 500) state.holds.push([sign, frame]);
+  }
+  // A row of text on the screen, CSS px, as large as it shows.
+  function rowHeight() {
+    return canvas.getBoundingClientRect().height * 16 / HEIGHT;
+  }
+  // The text goes the finger's way: the rows it wants, up the document
+  // positive. The PC holds Down (or Up) for them, and knows how far it got.
+  function wantRows(f, rows) {
+    if (rows === f.rows) return;
+    f.rows = rows;
+    passKey({down: false, code: 'touch', finger: rows, time: performance.now()});
+  }
+  function stopCoast() {
+    if (!coast) return false;
+    cancelAnimationFrame(coast);
+    coast = 0;
+    return true;
+  }
+  // A finger down stops the text where it is, and moves it from there.
+  function fingerDown(event) {
+    var stopped = stopCoast();
+    finger = {id: event.pointerId, y0: event.clientY, x0: event.clientX, far: 0, rows: 0,
+              row: rowHeight(), at: event.timeStamp, stopped: stopped,
+              moves: [[event.timeStamp, event.clientY]]};
+    passKey({down: true, code: 'touch', finger: 0, time: event.timeStamp});
+  }
+  function fingerMove(f, event) {
+    var dy = event.clientY - f.y0;
+    f.far = Math.max(f.far, Math.hypot(event.clientX - f.x0, dy));
+    f.moves.push([event.timeStamp, event.clientY]);
+    while (f.moves.length > 2 && f.moves[1][0] < event.timeStamp - SPEED_MS) f.moves.shift();
+    wantRows(f, Math.round(-dy / f.row));
+  }
+  // Lifted while it moved, the text coasts on, slowing down.
+  function fingerUp(event) {
     var f = finger;
-    if (!f || event.pointerId !== f.id) return;
-    var dy = event.clientY - f.y;
-    if (!f.dragged && Math.hypot(event.clientX - f.x, dy) < SLOP) return;
-    f.dragged = true;
-    if (Math.abs(dy) < STEP) return;
-    f.y = event.clientY;
-    var code = dy < 0 ? 'ArrowDown' : 'ArrowUp';
-    if (f.key !== code) {
-      if (f.key) release(f.key, event.timeStamp, 'touch');
-      f.key = press(code, event.timeStamp, 'touch') ? code : null;
+    finger = null;
+    if (event.type !== 'pointerup') return;
+    fingerMove(f, event);
+    // A touch that moved less than half a row is a tap: Space, the show's
+    // "any key" that no document takes; zoomed in, a second one fits it.
+    if (f.far < f.row / 2) {
+      if (f.stopped) return;
+      if (lastTap >= 0 && event.timeStamp - lastTap < 300 && zoom.scale > 1) {
+        fitScreen();
+        lastTap = -1;
+      } else {
+        lastTap = event.timeStamp;
+      }
+      stroke('Space', f.at, event.timeStamp - f.at);
+      return;
     }
-    clearTimeout(f.timer);
-    f.timer = setTimeout(function () {
-      if (f.key) release(f.key, performance.now(), 'touch');
-      f.key = null;
-    }, STILL_MS);
+    var first = f.moves[0];
+    var span = event.timeStamp - first[0];
+    var speed = span > 0 ? (event.clientY - first[1]) / span : 0;
+    if (Math.abs(speed) < FLICK) return;
+    var start = performance.now();
+    if (state.flicks.length < 50) state.flicks.push([start, speed]);
+    var from = event.clientY - f.y0;
+    finger = f;
+    var step = function () {
+      var t = Math.min(performance.now() - start, Math.abs(speed) / SLOWING);
+      var y = from + speed * t - Math.sign(speed) * SLOWING * t * t / 2;
+      wantRows(f, Math.round(-y / f.row));
+      if (t < Math.abs(speed) / SLOWING) {
+        coast = requestAnimationFrame(step);
+      } else {
+        coast = 0;
+        finger = null;
+      }
+    };
+    coast = requestAnimationFrame(step);
+  }
+  document.addEventListener('visibilitychange', function () {
+    if (document.hidden && stopCoast()) finger = null;
+  });
+
+  // Zoom: a pinch on or around the screen enlarges it, nearest dot, up to
+  // a row as tall as body text; two fingers pan it; a double tap fits it
+  // again. The page itself never zooms.
+  var ROW_MOST = 16;  // CSS px
+  var zoom = {scale: 1, x: 0, y: 0};
+  var turn = document.getElementById('turn');
+  function showZoom() {
+    var base = canvas.offsetHeight * 16 / HEIGHT;
+    var most = Math.max(1, ROW_MOST / base);
+    zoom.scale = Math.min(Math.max(zoom.scale, 1), most);
+    // As large as the room or larger, the screen covers it; smaller, it
+    // stays within it.
+    var keep = function (at, size, left, room) {
+      var lo = Math.min(room - left - size * zoom.scale, -left);
+      var hi = Math.max(room - left - size * zoom.scale, -left);
+      return Math.min(Math.max(at, lo), hi);
+    };
+    zoom.x = keep(zoom.x, canvas.offsetWidth, canvas.offsetLeft, area.clientWidth);
+    zoom.y = keep(zoom.y, canvas.offsetHeight, canvas.offsetTop, area.clientHeight);
+    canvas.style.transformOrigin = '0 0';
+    canvas.style.transform = zoom.scale === 1 && zoom.x === 0 && zoom.y === 0 ? ''
+        : 'translate(' + zoom.x + 'px, ' + zoom.y + 'px) scale(' + zoom.scale + ')';
+    // Held upright, a phone shows the screen small: sideways it is larger.
+    if (turn) turn.hidden = !touched || innerWidth >= innerHeight || zoom.scale > 1;
+  }
+  function fitScreen() {
+    zoom = {scale: 1, x: 0, y: 0};
+    showZoom();
+  }
+  function twoFingers() {
+    var p = Array.from(fingers.values());
+    var box = area.getBoundingClientRect();
+    return {x: (p[0].x + p[1].x) / 2 - box.left, y: (p[0].y + p[1].y) / 2 - box.top,
+            apart: Math.max(Math.hypot(p[0].x - p[1].x, p[0].y - p[1].y), 1)};
+  }
+  function pinchStart() {
+    var m = twoFingers();
+    // The point of the screen between the fingers, in its own CSS px.
+    pinch = {apart: m.apart, scale: zoom.scale,
+             u: (m.x - canvas.offsetLeft - zoom.x) / zoom.scale,
+             v: (m.y - canvas.offsetTop - zoom.y) / zoom.scale};
+  }
+  function pinchMove() {
+    var m = twoFingers();
+    zoom.scale = pinch.scale * m.apart / pinch.apart;
+    showZoom();
+    // The same point stays between the fingers.
+    zoom.x = m.x - canvas.offsetLeft - pinch.u * zoom.scale;
+    zoom.y = m.y - canvas.offsetTop - pinch.v * zoom.scale;
+    showZoom();
+  }
+  window.addEventListener('resize', showZoom);
+
+  area.addEventListener('pointerdown', function (event) {
+    if (event.pointerType === 'mouse') return;
+    area.setPointerCapture(event.pointerId);
+    fingers.set(event.pointerId, {x: event.clientX, y: event.clientY});
+    if (fingers.size === 1) {
+      fingerDown(event);
+    } else if (fingers.size === 2) {
+      // A second finger makes it a pinch: the first scrolls no more.
+      finger = null;
+      pinchStart();
+    }
+  });
+  area.addEventListener('pointermove', function (event) {
+    var p = fingers.get(event.pointerId);
+    if (!p) return;
+    p.x = event.clientX;
+    p.y = event.clientY;
+    if (pinch && fingers.size >= 2) {
+      pinchMove();
+    } else if (finger && finger.id === event.pointerId && !coast) {
+      fingerMove(finger, event);
+    }
   });
   function lift(event) {
-    var f = finger;
-    if (!f || event.pointerId !== f.id) return;
-    finger = null;
-    clearTimeout(f.timer);
-    if (f.key) {
-      release(f.key, event.timeStamp, 'touch');
-    } else if (!f.dragged && event.type === 'pointerup') {
-      stroke('Space', f.at, event.timeStamp - f.at);
-    }
+    if (!fingers.delete(event.pointerId)) return;
+    if (finger && finger.id === event.pointerId && !coast) fingerUp(event);
+    if (fingers.size < 2) pinch = null;
   }
-  canvas.addEventListener('pointerup', lift);
-  canvas.addEventListener('pointercancel', lift);
+  area.addEventListener('pointerup', lift);
+  area.addEventListener('pointercancel', lift);
 
   // The pad under the screen: each key down while a finger is on it.
   Array.prototype.forEach.call(document.querySelectorAll('#pad button'), function (button) {
@@ -266,15 +397,17 @@ var vantrel = (function () {
     document.body.classList.add('touch');
     layout();
     showHint();
+    showZoom();
   }
   window.addEventListener('pointerdown', function (event) {
     if (event.pointerType === 'touch') touchable();
   }, true);
 
-  // A notch of the wheel, or a trackpad's deltas adding up to one, is three
-  // rows of Down or Up, as text viewers scroll.
+  // A notch of the wheel is three rows of Down or Up, as text viewers
+  // scroll; a trackpad's deltas add up to rows, what is left over kept for
+  // the next, until the wheel turns the other way.
   var NOTCH_PX = 50;
-  var wheeled = 0;
+  var wheeled = 0;  // in thirds of a CSS px
   window.addEventListener('wheel', function (event) {
     // Ctrl and the wheel zoom, the browser's.
     if (event.ctrlKey || event.altKey || event.metaKey) return;
@@ -282,10 +415,11 @@ var vantrel = (function () {
     var dy = event.deltaMode === 0 ? event.deltaY : Math.sign(event.deltaY) * NOTCH_PX *
         (event.deltaMode === 1 ? Math.abs(event.deltaY) / 3 : 1);
     if (Math.sign(dy) !== Math.sign(wheeled)) wheeled = 0;
-    wheeled += dy;
-    if (Math.abs(wheeled) < NOTCH_PX) return;
-    wheeled = 0;
-    rowStroke(dy > 0 ? 'ArrowDown' : 'ArrowUp', event.timeStamp, 3);
+    wheeled += dy * 3;
+    var rows = Math.trunc(wheeled / NOTCH_PX);
+    if (rows === 0) return;
+    wheeled -= rows * NOTCH_PX;
+    rowStroke(rows > 0 ? 'ArrowDown' : 'ArrowUp', event.timeStamp, Math.abs(rows));
   }, {passive: false});
 
   // --- the issue in words, for a reader who does not see the screen --------
@@ -433,6 +567,7 @@ var vantrel = (function () {
     nextKey: nextKey,
     picture: picture,
     screen: screen,
+    fingerHold: fingerHold,
     returned: returned,
     stopped: stopped,
     failed: failed,

@@ -24,11 +24,15 @@ extern "C" {
 // ms of it that the page was hidden and the machine stood still.
 double web_sleep(double ms);
 // The next key event the page took: 1 down, 2 up, 3 a stroke of `rows`
-// rows, 0 none; its code and time.
+// rows, 4 a finger that wants the text `rows` rows on from where it went
+// down (up the document positive), 5 a finger down, 0 none; its code and
+// time.
 int web_next_key(char* code, int size, double* time_ms, int* rows);
 // A new picture to show at the next refresh: 720x400 RGBA dots, of which
 // the rectangle at x, y, w by h dots changed.
 void web_picture(const uint8_t* rgba, double frame, int x, int y, int w, int h);
+// A finger's rows: the PC holds Down (sign 1) or Up (-1) from the frame.
+void web_finger_hold(int sign, double frame);
 // Another of the screens is on show (a web::Screen).
 void web_screen(int screen);
 // The program has returned; or it has stopped, for the reason given.
@@ -107,7 +111,7 @@ class WebFrontend : public pc::Frontend {
   // the first frame that looks different on the canvas, or a key.
   void wait_for_key(int64_t next_frame_ns) override {
     int64_t until = next_frame_ns;
-    if (drawn_ && !behind_) {
+    if (drawn_ && !behind_ && !following()) {
       const Machine& m = Machine::get();
       const int64_t host = Machine::host_ns();
       const int64_t origin = host - m.machine_time(host);  // host time of machine time 0
@@ -127,6 +131,10 @@ class WebFrontend : public pc::Frontend {
     int rows = 0;
     while (const int kind = web_next_key(code, sizeof code, &time_ms, &rows)) {
       if (!keys_taken_) continue;
+      if (kind == 4 || kind == 5) {
+        finger(kind == 5, rows);
+        continue;
+      }
       pc::Key key{};
       if (!web::pc_key(code, key)) continue;
       Machine& m = Machine::get();
@@ -153,12 +161,82 @@ class WebFrontend : public pc::Frontend {
         keys_.release(key, std::max<int64_t>(held, 0), m.input_time(), m.keyboard());
       }
     }
+    if (keys_taken_) follow_finger();
   }
+
+  // The text owes the finger rows: wake each frame to hold a key for them.
+  bool following() const { return drag_.holding || drag_.target != drag_.done; }
 
   // Once the program has returned, keys go nowhere.
   void stop_taking_keys() { keys_taken_ = false; }
 
  private:
+  // Touch: a finger's rows are Down (or Up) held for as many frames, the
+  // program moving a row a frame while it is down. One hold goes on for as
+  // long as rows are owed: its release, still to come, moves on as the
+  // finger does, or sooner when it turns, though never before the frames
+  // the program has already looked at. Rows are counted in the holds' own
+  // frames, so the text never runs past where the finger wants it.
+  struct Drag {
+    int64_t origin = 0;  // rows done when the finger went down
+    int64_t target = 0;  // rows the finger wants
+    int64_t done = 0;    // rows of the holds, the present one as it stands
+    bool holding = false;
+    pc::Key key{};
+    int sign = 0;         // +1 Down, -1 Up
+    int64_t first = 0;    // the hold's first frame
+    int64_t rows = 0;     // its rows
+    int64_t free_at = 0;  // when the next hold may go down
+  };
+  static int64_t hold_end(int64_t first, int64_t rows) {
+    return pc::frame_start_ns(first + rows) - 1;
+  }
+
+  void finger(bool down, int rows) {
+    if (down) {
+      // The text stops as soon as it can, and the finger starts from there.
+      drag_.target = drag_.done - (drag_.holding ? drag_.sign * drag_.rows : 0);
+      follow_finger();
+      drag_.origin = drag_.target = drag_.done;
+    } else {
+      drag_.target = drag_.origin + rows;
+    }
+  }
+
+  void follow_finger() {
+    Machine& m = Machine::get();
+    const int64_t now = m.now();
+    if (drag_.holding && hold_end(drag_.first, drag_.rows) <= now) drag_.holding = false;
+    if (drag_.holding) {
+      const int64_t before = drag_.done - drag_.sign * drag_.rows;
+      // The frames up to the next one the program may be looking at now.
+      const int64_t least = pc::frame_at_ns(now + 1) + 1 - drag_.first;
+      const int64_t want = std::max(drag_.sign * (drag_.target - before), least);
+      if (want != drag_.rows &&
+          keys_.move_release(drag_.key, hold_end(drag_.first, want), m.keyboard())) {
+        drag_.rows = want;
+        drag_.done = before + drag_.sign * want;
+        drag_.free_at = hold_end(drag_.first, want) + 1;
+      }
+      return;
+    }
+    if (drag_.target == drag_.done) return;
+    drag_.sign = drag_.target > drag_.done ? 1 : -1;
+    web::pc_key(drag_.sign > 0 ? "ArrowDown" : "ArrowUp", drag_.key);
+    // Down from the start of a frame, as a stroke of rows goes.
+    const int64_t from =
+        std::max({m.input_time(), keys_.free_at(drag_.key, pc::frame_start_ns(1)), drag_.free_at});
+    drag_.first = pc::frame_at_ns(from) + 1;
+    drag_.rows = drag_.sign * (drag_.target - drag_.done);
+    const int64_t at = pc::frame_start_ns(drag_.first);
+    keys_.press(drag_.key, 0, at, m.keyboard());
+    keys_.release(drag_.key, hold_end(drag_.first, drag_.rows) - at, at, m.keyboard());
+    drag_.done = drag_.target;
+    drag_.free_at = hold_end(drag_.first, drag_.rows) + 1;
+    drag_.holding = true;
+    web_finger_hold(drag_.sign, static_cast<double>(drag_.first));
+  }
+
   // The page names the screen on show in words, as it changes.
   void tell_screen(const pc::Frame& frame) {
     if (drawn_ && frame.text == last_.text) return;
@@ -173,6 +251,7 @@ class WebFrontend : public pc::Frontend {
   bool drawn_ = false;
   bool behind_ = false;  // the last frame was passed over
   bool keys_taken_ = true;
+  Drag drag_;
   web::Screen screen_ = web::Screen::none;
 };
 

@@ -117,4 +117,31 @@ TEST(HostKeys, TellsWhenAKeyIsFreeAgain) {
   EXPECT_EQ(keys.free_at(kEnter, 14 * MS), 14 * MS) << "another key";
 }
 
+// A release still to come can be moved, later or sooner, but not to its
+// press or before, and not once the keyboard has sent it.
+TEST(HostKeys, MovesAReleaseStillToCome) {
+  pc::Keyboard keyboard;
+  keyboard.set_typematic(false);
+  frontends::HostKeys<int64_t> keys;
+  keys.press(kEnter, 0, 20 * MS, keyboard);
+  keys.release(kEnter, 30 * MS, 0, keyboard);
+  EXPECT_TRUE(keys.move_release(kEnter, 90 * MS, keyboard)) << "later";
+  EXPECT_TRUE(keys.move_release(kEnter, 70 * MS, keyboard)) << "sooner";
+  EXPECT_FALSE(keys.move_release(kEnter, 20 * MS, keyboard)) << "to its press";
+  EXPECT_EQ(keys.released(kEnter), 70 * MS);
+  EXPECT_EQ(keys.free_at(kEnter), 70 * MS);
+  EXPECT_FALSE(keys.move_release(kDown, 70 * MS, keyboard)) << "another key";
+  std::string s;
+  int64_t t = 0;
+  uint8_t byte = 0;
+  while (keyboard.peek(t, byte)) {
+    s += std::to_string(byte) + "@" + std::to_string(t / MS) + " ";
+    keyboard.pop();
+  }
+  EXPECT_EQ(s, "28@20 156@70 ") << "one press, one release";
+  EXPECT_FALSE(keys.move_release(kEnter, 100 * MS, keyboard)) << "sent";
+  keys.press(kEnter, 0, 200 * MS, keyboard);
+  EXPECT_FALSE(keys.move_release(kEnter, 300 * MS, keyboard)) << "down";
+}
+
 }  // namespace

@@ -20,7 +20,7 @@ const FRAME_END = {document1End: 320};
 const PHONE = {viewport: {width: 390, height: 844}, deviceScaleFactor: 3, isMobile: true,
                hasTouch: true};
 const PHONE_SIDEWAYS = {...PHONE, viewport: {width: 844, height: 390}};
-const DEVICES = {touch: PHONE};
+const DEVICES = {touch: PHONE, drag: PHONE, flick: PHONE, pinch: PHONE};
 const FRAME_NS = 1e12 / 70086;
 
 // The message may be a function, to make (and keep pictures for) only when
@@ -85,7 +85,8 @@ function rowsFor(keys) {
 }
 
 // The key events the page passed on while `act` ran, and the canvas before
-// and after, once it settled.
+// and after, once it settled; in `text` the keys alone, without what
+// fingers wanted.
 async function around(page, act) {
   const before = await d.canvas(page);
   const told = (await d.state(page)).keys.length;
@@ -93,7 +94,8 @@ async function around(page, act) {
   await d.settle(page);
   const after = await d.canvas(page);
   const keys = (await d.state(page)).keys.slice(told);
-  return {before, after, keys, text: keys.map((k) => `${k.down ? 'down' : 'up'} ${k.code}`).join(', ')};
+  return {before, after, keys, text: keys.filter((k) => k.code !== 'touch')
+      .map((k) => `${k.down ? 'down' : 'up'} ${k.code}`).join(', ')};
 }
 
 // Rows the text moved: up (positive) or down (negative); null for neither.
@@ -109,6 +111,58 @@ async function centre(page, selector) {
   const box = await page.locator(selector).boundingBox();
   return [box.x + box.width / 2, box.y + box.height / 2];
 }
+
+// Document 3, the longest, row by row as the headless program shows it: a
+// picture of its window at the top and after each PgDn, to its end.
+const DOCUMENT3_ROWS = 134;
+function documentStrip(program, work) {
+  const pages = Math.ceil((DOCUMENT3_ROWS - 20) / 20);
+  let script = 'at 60 tap Space at 250 tap Esc at 400 tap Esc';
+  for (let k = 1; k <= pages; ++k) script += ` at ${760 + 60 * (k - 1)} tap PgDn`;
+  script += ` at ${760 + 60 * pages} tap Esc`;
+  const strip = [];
+  for (let k = 0; k <= pages; ++k) {
+    const frame = k === 0 ? 750 : 760 + 60 * (k - 1) + 40;
+    const picture = d.headlessPicture(program, script, frame, path.join(work, `document3-${k}.png`));
+    const top = Math.min(20 * k, DOCUMENT3_ROWS - 20);
+    textRows(picture, 0, 20).forEach((row, i) => { strip[top + i] = row; });
+  }
+  return strip;
+}
+
+// The document's row at the top of the window on the canvas, by the
+// strip; null for none.
+function topRow(strip, picture) {
+  const rows = textRows(picture, 0, 20);
+  const found = [];
+  for (let o = 0; o + 20 <= strip.length; ++o) {
+    if (rows.every((row, i) => Buffer.compare(row, strip[o + i]) === 0)) found.push(o);
+  }
+  return found.length === 1 ? found[0] : null;
+}
+
+// A row of text on the screen, in CSS px, as large as it shows.
+function rowHeight(page) {
+  return page.evaluate(() => document.getElementById('screen').getBoundingClientRect().height * 16 / 400);
+}
+
+// Document 3 on a phone, by a tap at the title and the pad's "next" twice.
+async function toDocument3(page, session) {
+  await d.settle(page);
+  const [x, y] = await centre(page, '#screen');
+  await d.touchTap(session, x, y);
+  await d.settle(page);
+  for (let i = 0; i < 2; ++i) {
+    await d.touchTap(session, ...(await centre(page, '#pad [data-code="Escape"]')));
+    await d.settle(page);
+  }
+  return [x, y];
+}
+
+// Chromium's own touch scrolling slows a flick down at this rate: a
+// scrollable box flicked at 0.5 to 3 CSS px/ms coasts as under a steady
+// deceleration of 2060 to 2350 px/s².
+const SLOWING = 2100 / 1e6;  // CSS px/ms²
 
 async function onward(page, session, key) {
   await d.tap(session, key);
@@ -273,9 +327,8 @@ const cases = {
   },
 
   // A phone: touch and no keyboard. A tap at the title starts the show,
-  // and in a document is no key it takes; a finger dragged up holds Down
-  // while it moves, down holds Up, for the rows its time gives; each key of
-  // the pad does what its key does.
+  // and in a document is no key it takes; each key of the pad does what its
+  // key does.
   async touch({page, session, work, program}) {
     const picture = (script, frame, name) => d.headlessPicture(program, script, frame, path.join(work, name));
     const firstPage = picture(SCRIPT, FRAME.document1, 'document1.png');
@@ -287,39 +340,6 @@ const cases = {
     let r = await around(page, () => d.touchTap(session, x, y));
     check(r.text === 'down Space, up Space' && d.compare(r.before, r.after).differing === 0,
           `a tap in a document gave ${r.text} and changed ${d.compare(r.before, r.after).differing} dots`);
-
-    // 8 moves of 8 CSS pixels, 16 ms apart: the finger is off by more than
-    // a tap's slop at the second, and up 16 ms after the last, so the key
-    // is down for 7 of those 16 ms. A busy machine may hand a move over so
-    // late that the page takes the finger for still and lets the key go;
-    // such a drag is not the one this is about, and another is made.
-    // Up goes no further than the top: `room` rows.
-    const dragged = async (dy, code, sign, room = Infinity) => {
-      const tried = [];
-      let total = 0;
-      for (let attempt = 0; attempt < 5; ++attempt) {
-        r = await around(page, () => d.drag(session, x, y, dy, 8, 16));
-        const rows = moved(r.before, r.after);
-        const hold = rowsFor(r.keys);
-        const want = {low: Math.min(hold.low, room), high: Math.min(hold.high, room)};
-        tried.push(`${r.text}: ${rows} rows`);
-        check(r.keys.every((k) => k.code === code) && rows !== null && sign * rows >= want.low &&
-              sign * rows <= want.high,
-              () => `a drag by ${dy * 8} px gave ${r.text} and moved ${rows} rows, not ${want.low} to ` +
-              `${want.high}` + d.keep(r.before, 'drag-before.png') + d.keep(r.after, 'drag-after.png'));
-        total += sign * rows;
-        room -= sign * rows;
-        if (r.keys.length === 2) {
-          const held = r.keys[1].time - r.keys[0].time;
-          check(Math.abs(held - 7 * 16) < 2, `a drag of 7 moves 16 ms apart held ${code} ${held} ms`);
-          console.log(`drag by ${dy * 8} px: ${code} for ${held.toFixed(1)} ms, ${rows} rows`);
-          return total;
-        }
-      }
-      throw new Error(`no drag held its key throughout: ${tried.join('; ')}`);
-    };
-    const down = await dragged(-8, 'ArrowDown', 1);
-    await dragged(8, 'ArrowUp', -1, down);
 
     const pad = [['End', picture(END_SCRIPT, FRAME_END.document1End, 'document1-end.png'), 'document 1 at its end'],
                  ['Home', firstPage, 'document 1 at its start'],
@@ -334,20 +354,256 @@ const cases = {
     }
   },
 
-  // The wheel in a document: a notch, or a trackpad's deltas adding up to
-  // one, is Down or Up for three frames, three rows; notches that come at
-  // once follow one another.
+  // A finger moves the text with it: the rows are its travel over a row's
+  // height on the screen, to the nearest, whatever its speed, up or down and turning on the
+  // way; the PC holds Down (or Up) for them, one hold for as long as the
+  // text trails the finger. Real finger paths, a move each 16 ms, at rest
+  // before they lift. Each from the top of document 3, or its end.
+  async drag({page, session, work, program}) {
+    const strip = documentStrip(program, work);
+    const [x, y] = await toDocument3(page, session);
+    const row = await rowHeight(page);
+    const drags = [
+      {what: '300 px up in 300 ms', stops: [[0, 0, 0], [300, 0, -300]], holds: 1},
+      {what: '43 px up in 0.5 s', stops: [[0, 0, 0], [500, 0, -43]]},
+      {what: '9 px up', stops: [[0, 0, 0], [100, 0, -9]]},
+      {what: '150 px up in 1.5 s', stops: [[0, 0, 0], [1500, 0, -150]]},
+      {what: '87 px down in 1 s', stops: [[0, 0, 0], [1000, 0, 87]], from: 'End'},
+      {what: 'up 200 px, then down 100', stops: [[0, 0, 0], [400, 0, -200], [800, 0, -100]], turns: true},
+      {what: 'down 130 px, then up 60', stops: [[0, 0, 0], [400, 0, 130], [700, 0, 70]], from: 'End',
+       turns: true},
+      {what: '40 px up and 60 across', stops: [[0, 0, 0], [400, 60, -40]]},
+    ];
+    const seen = [];
+    for (const {what, stops, holds, from = 'Home', turns} of drags) {
+      // One hold for a finger faster than the text: the page takes the
+      // moves at the display's refreshes, and the first two may come two
+      // refreshes apart, when the text has caught up with the first's rows,
+      // so a second hold may follow at once. A busy machine may hand a move
+      // over so late that the text caught up later on; another is made.
+      for (let attempt = 0; ; ++attempt) {
+        await d.touchTap(session, ...(await centre(page, `#pad [data-code="${from}"]`)));
+        await d.settle(page);
+        const held = (await d.state(page)).holds.length;
+        const r = await around(page, () => d.touchPath(session, d.fingerLine(x, y + (from === 'End' ? -150 : 150), stops)));
+        const [before, after] = [topRow(strip, r.before), topRow(strip, r.after)];
+        check(before !== null && after !== null, () => `${what}: the window is no part of document 3` +
+              d.keep(r.before, 'drag-before.png') + d.keep(r.after, 'drag-after.png'));
+        const rows = after - before;
+        const want = -stops[stops.length - 1][2] / row;
+        const pcHolds = (await d.state(page)).holds.slice(held);
+        const seenAt = r.keys.filter((k) => k.code === 'touch' && !k.down).map((k) => k.seen);
+        const late = Math.max(...seenAt.slice(1).map((t, i) => t - seenAt[i]));
+        seen.push(`${what}: ${rows} rows (${want.toFixed(1)}), ${pcHolds.length} holds`);
+        // The row nearest the finger: the PC moves exactly the rows it was
+        // given.
+        check(rows === Math.round(want), `${what} moved the text ${rows} rows, not ${want.toFixed(1)}`);
+        check(!r.keys.some((k) => k.code === 'Space'), `${what} was taken for a tap: ${r.text}`);
+        const signs = pcHolds.map(([sign]) => sign);
+        if (turns) {
+          check(signs[0] === Math.sign(-stops[1][2]) && signs[signs.length - 1] === -signs[0],
+                `${what}: the PC held ${JSON.stringify(signs)}`);
+        } else {
+          check(signs.every((sign) => sign === Math.sign(want)), `${what}: the PC held ${JSON.stringify(signs)}`);
+        }
+        if (!holds) break;
+        if (late <= 60) {
+          const again = pcHolds.slice(1).map(([, frame]) => frame - pcHolds[0][1]);
+          check(again.length <= holds && again.every((f) => f <= 4),
+                `${what}: the PC held the key from frames ${pcHolds.map((h) => h[1])}`);
+          break;
+        }
+        check(attempt < 4, `${what}: no drag of five had its moves within 60 ms of one another`);
+        seen.push(`a move ${late.toFixed(0)} ms after the last: again`);
+      }
+    }
+    console.log(`drags, a row ${row.toFixed(2)} CSS px: ${seen.join('; ')}`);
+  },
+
+  // A finger lifted as it moves: the text coasts on, slowing down as the
+  // browser's own touch scrolling does, and stops where the next touch
+  // comes, which is no tap.
+  async flick({page, session, work, program}) {
+    const strip = documentStrip(program, work);
+    const [x, y] = await toDocument3(page, session);
+    const row = await rowHeight(page);
+    // 60 px in 500 ms, then 100 px in 100 ms, lifted at 1 px/ms.
+    const line = d.fingerLine(x, y + 150, [[0, 0, 0], [500, 0, -60], [600, 0, -160]], 0);
+    // Over 160 px, and on for 1²/(2 SLOWING) px.
+    const coast = 1 / (2 * SLOWING);
+    let r = await around(page, () => d.touchPath(session, line));
+    const s = await d.state(page);
+    check(s.flicks.length === 1 && Math.abs(s.flicks[0][1] + 1) < 0.1,
+          `the flick at 1 px/ms: ${JSON.stringify(s.flicks)}`);
+    const [lift, speed] = s.flicks[0];
+    const rows = topRow(strip, r.after) - topRow(strip, r.before);
+    const want = (160 + coast) / row;
+    check(Math.abs(rows - want) <= 1.5, `a flick moved ${rows} rows, not ${want.toFixed(1)}`);
+    // Each row the finger wanted on the way, when it wanted it: the
+    // finger's 160 px and the coast, v t - SLOWING t² / 2.
+    const wanted = r.keys.filter((k) => k.code === 'touch' && k.time >= lift);
+    check(wanted.length >= 10, `the coast wanted ${wanted.length} rows`);
+    const end = Math.abs(speed) / SLOWING;
+    for (const k of wanted) {
+      const t = Math.min(k.time - lift, end);
+      const at = (160 + Math.abs(speed) * t - (SLOWING * t * t) / 2) / row;
+      check(Math.abs(k.finger - at) <= 1.5, `${t.toFixed(0)} ms into the coast the text was to be ` +
+            `${k.finger} rows on, not ${at.toFixed(1)}`);
+    }
+    const last = wanted[wanted.length - 1].time - lift;
+    console.log(`flick: ${rows} rows (${want.toFixed(1)}), the last row wanted ${last.toFixed(0)} ms ` +
+                `after the lift (the coast ${end.toFixed(0)} ms)`);
+
+    // Again, and a touch 150 ms after the lift: the text, trailing the
+    // finger, stops within a few frames of the one on show then, well short
+    // of where the coast was going.
+    await d.touchTap(session, ...(await centre(page, '#pad [data-code="Home"]')));
+    await d.settle(page);
+    await page.evaluate(() => {
+      window.touchedAt = [];
+      window.addEventListener('pointerdown', () => touchedAt.push(vantrel.state.frame), true);
+    });
+    const held = (await d.state(page)).holds.length;
+    const fast = d.fingerLine(x, y + 150, [[0, 0, 0], [200, 0, -200]], 0);
+    const touchAt = fast[fast.length - 1][0] + 150;
+    r = await around(page, () => d.touchPath(session, [...fast, [touchAt, [[x, y]]], [touchAt + 80, []]]));
+    const stopped = topRow(strip, r.after) - topRow(strip, r.before);
+    const holds = (await d.state(page)).holds.slice(held);
+    const [shown] = (await page.evaluate(() => touchedAt)).slice(1);
+    // One hold from the first row, but for the text catching up with the
+    // first move's rows (see drag): the rows by the frame on show, give or
+    // take those.
+    const then = shown - holds[0][1] + 1;
+    check(holds.every(([, frame]) => frame - holds[0][1] <= 4) && stopped >= then - 3 &&
+          stopped <= then + 3 && stopped < (200 + coast) / row - 5,
+          `touched 150 ms into the coast the text went ${stopped} rows; the PC held Down from frame ` +
+          `${holds.map((h) => h[1])}, ${then} rows by the frame on show at the touch (${shown}); ` +
+          `the whole coast is ${((200 + coast) / row).toFixed(1)}`);
+    console.log(`flick stopped: ${stopped} rows, ${then} on show at the touch`);
+    check(!r.keys.some((k) => k.code === 'Space'), `the touch that stopped the coast was a tap: ${r.text}`);
+  },
+
+  // Two fingers on the screen or around it zoom the screen, not the page,
+  // up to a row as tall as body text, and pan it; one finger still
+  // scrolls, row for row as it shows; a double tap fits it again. Held
+  // upright, the page says sideways is larger.
+  async pinch({page, session, work, program}) {
+    const strip = documentStrip(program, work);
+    const [x, y] = await toDocument3(page, session);
+    const look = () => page.evaluate(() => {
+      const box = document.getElementById('screen').getBoundingClientRect();
+      const turn = document.getElementById('turn');
+      return {left: box.left, top: box.top, width: box.width, row: box.height * 16 / 400,
+              scale: visualViewport.scale, turn: !turn.hidden && turn.getClientRects().length > 0,
+              turnText: turn.textContent};
+    });
+    const fit = await look();
+    check(fit.turn && /sideways/.test(fit.turnText), 'upright, no word on turning the phone');
+    // Headless Chromium zooms no page for the protocol's touches: what says
+    // it never would is the touch-action of every point around the screen.
+    const zooms = await page.evaluate(() => {
+      const box = document.getElementById('area').getBoundingClientRect();
+      const free = [];
+      for (let y = box.top + 2; y < box.bottom; y += 40) {
+        for (let x = box.left + 2; x < box.right; x += 40) {
+          let e = document.elementFromPoint(x, y);
+          let none = false;
+          for (; e && !none; e = e.parentElement) none = getComputedStyle(e).touchAction === 'none';
+          if (!none) free.push([x, y]);
+        }
+      }
+      return free;
+    });
+    check(zooms.length === 0, `the page zooms where a pinch starts at ${JSON.stringify(zooms.slice(0, 5))}`);
+    // Two fingers 40 px apart to 120 px: three times, as far as a row of
+    // 16 px; in steps of 16 ms.
+    const pinchAt = (cx, cy, from, to, ms = 300) => {
+      const frames = [[0, [[cx, cy - from / 2]]], [16, [[cx, cy - from / 2], [cx, cy + from / 2]]]];
+      for (let t = 32; t <= ms; t += 16) {
+        const apart = from + ((to - from) * (t - 16)) / (ms - 16);
+        frames.push([t, [[cx, cy - apart / 2], [cx, cy + apart / 2]]]);
+      }
+      frames.push([ms + 16, [[cx, cy - to / 2]]], [ms + 32, []]);
+      return frames;
+    };
+    const zoomed = [
+      {what: 'on the screen', at: [x, y], from: 40, to: 120, row: 16},
+      {what: 'in the black under it', at: [x, fit.top + fit.width * 400 / 720 + 100], from: 40, to: 60,
+       row: fit.row * 1.5},
+    ];
+    for (const {what, at, from, to, row} of zoomed) {
+      await d.touchPath(session, pinchAt(...at, from, to));
+      await d.sleep(100);
+      const now = await look();
+      check(Math.abs(now.row - row) < 0.2 && now.scale === 1,
+            `a pinch ${what} from ${from} to ${to} px: a row ${now.row.toFixed(2)} px, not ${row.toFixed(2)}; ` +
+            `the page zoomed ${now.scale}`);
+      check(!now.turn, `zoomed, the word on turning the phone stays`);
+      // A double tap fits it again.
+      await d.touchTap(session, x, y, 40);
+      await d.sleep(60);
+      await d.touchTap(session, x, y, 40);
+      await d.sleep(100);
+      const back = await look();
+      check(back.row === fit.row && back.left === fit.left && back.top === fit.top,
+            `a double tap left the screen at ${JSON.stringify(back)}, not ${JSON.stringify(fit)}`);
+    }
+    // Zoomed in, two fingers pan it: 60 px right, then 1000 px left, as far
+    // as its right edge.
+    await d.touchPath(session, pinchAt(x, y, 40, 120));
+    const zoomedIn = await look();
+    const pan = (dx) => {
+      const frames = [[0, [[x, y - 40]]], [16, [[x, y - 40], [x, y + 40]]]];
+      for (let t = 32, i = 1; i <= 10; t += 16, ++i) {
+        frames.push([t, [[x + (dx * i) / 10, y - 40], [x + (dx * i) / 10, y + 40]]]);
+      }
+      frames.push([200, [[x + dx, y - 40]]], [216, []]);
+      return frames;
+    };
+    await d.touchPath(session, pan(60));
+    const panned = await look();
+    const width = await page.evaluate(() => innerWidth);
+    check(Math.abs(panned.left - Math.min(zoomedIn.left + 60, 0)) < 1,
+          `two fingers 60 px right took the screen from ${zoomedIn.left} to ${panned.left}`);
+    await d.touchPath(session, pan(-1000));
+    const edge = await look();
+    check(Math.abs(edge.left + edge.width - width) < 1,
+          `panned far left the screen's right edge is at ${edge.left + edge.width}, not ${width}`);
+    // One finger, zoomed in: the rows are its travel over a row as it
+    // shows now.
+    const r = await around(page, () => d.touchPath(session, d.fingerLine(x, y + 100, [[0, 0, 0], [400, 0, -160]])));
+    const rows = topRow(strip, r.after) - topRow(strip, r.before);
+    check(Math.abs(rows - 160 / edge.row) <= 1, `zoomed in, 160 px moved the text ${rows} rows, not ` +
+          `${(160 / edge.row).toFixed(1)}`);
+    check((await look()).scale === 1, 'the page zoomed');
+    console.log(`pinch: a row ${fit.row.toFixed(2)} px, zoomed ${edge.row.toFixed(2)} px; 160 px up ` +
+                `zoomed in: ${rows} rows`);
+  },
+
+  // The wheel in a document: a notch's 50 px, or a trackpad's deltas
+  // adding up to them, is Down or Up for three frames, three rows; deltas
+  // short of a row wait for the next, until the wheel turns the other way.
+  // In turn on one page, from a fresh one.
   async wheel({page, session}) {
     await d.settle(page);
     await onward(page, session, 'Space');
     const [x, y] = await centre(page, '#screen');
-    const cases = [['a notch down', [100], 3],
-                   ['two notches at once', [100, 100], 6],
-                   ['a notch up', [-100], -3],
-                   ['48 px of a trackpad', [12, 12, 12, 12], 0],
-                   ['2 px more', [2], 3]];
-    for (const [what, deltas, rows] of cases) {
-      const r = await around(page, () => Promise.all(deltas.map((dy) => d.wheel(session, x, y, dy))));
+    const times = (n, dy) => Array(n).fill(dy);
+    const cases = [['100 px at once, on a fresh page', [100], 6],
+                   ['a notch down', [50], 3],
+                   ['two notches at once', [50, 50], 6, true],
+                   ['a notch up', [-50], -3],
+                   ['4 px 13 times', times(13, 4), 3],
+                   ['4 px 12 times, with the 2 px left over', times(12, 4), 3],
+                   ['8 px', [8], 0],
+                   ['9 px more', [9], 1],
+                   ['16 px down', [16], 0],
+                   ['17 px up, what was left down dropped', [-17], -1]];
+    for (const [what, deltas, rows, atOnce] of cases) {
+      const r = await around(page, async () => {
+        if (atOnce) return Promise.all(deltas.map((dy) => d.wheel(session, x, y, dy)));
+        for (const dy of deltas) await d.wheel(session, x, y, dy);
+      });
       const got = moved(r.before, r.after);
       check(got === rows, () => `${what}: ${r.text || 'no keys'}, moved ${got} rows, not ${rows}` +
             d.keep(r.before, 'wheel-before.png') + d.keep(r.after, 'wheel-after.png'));

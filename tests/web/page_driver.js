@@ -302,6 +302,44 @@ async function drag(session, x, y, dy, steps, stepMs) {
   await Promise.all(sent);
 }
 
+// Fingers along paths: `frames` is a list of [ms from the start, points],
+// points the fingers on the screen then ([x, y] each, CSS pixels, by
+// finger; none: all up). A finger more is a touchStart, one less a
+// touchEnd, else a touchMove; each event sent at its time and carrying it.
+async function touchPath(session, frames) {
+  const at = now();
+  const start = performance.now();
+  const sent = [];
+  let before = 0;
+  for (const [ms, points] of frames) {
+    const wait = ms - (performance.now() - start);
+    if (wait > 0) await sleep(wait);
+    const type = points.length > before ? 'touchStart' : points.length < before ? 'touchEnd' : 'touchMove';
+    before = points.length;
+    sent.push(session.send('Input.dispatchTouchEvent', {
+      type, timestamp: at + ms / 1000,
+      touchPoints: points.map(([x, y], id) => ({x, y, id, radiusX: 1, radiusY: 1, force: 1}))}));
+  }
+  await Promise.all(sent);
+}
+
+// One finger from (x, y) through the offsets of `stops` ([ms, dx, dy],
+// in a straight line between them), a move each 16 ms, then up: at rest
+// for restMs before it lifts, or at once as it moves (0).
+function fingerLine(x, y, stops, restMs = 150) {
+  const frames = [[0, [[x, y]]]];
+  for (let i = 1; i < stops.length; ++i) {
+    const [t0, x0, y0] = stops[i - 1];
+    const [t1, x1, y1] = stops[i];
+    for (let t = t0 + 16; t < t1 + 16; t += 16) {
+      const f = Math.min((t - t0) / (t1 - t0), 1);
+      frames.push([Math.min(t, t1), [[x + x0 + (x1 - x0) * f, y + y0 + (y1 - y0) * f]]]);
+    }
+  }
+  frames.push([frames[frames.length - 1][0] + (restMs || 1), []]);
+  return frames;
+}
+
 // A notch of the wheel is deltaY 100 in Chromium; a trackpad gives less.
 // Firefox: WebDriver BiDi's wheel action, in CSS pixels as well.
 async function wheel(session, x, y, deltaY) {
@@ -461,6 +499,6 @@ function pageSize(folder) {
 }
 
 module.exports = {WIDTH, HEIGHT, BROWSERS, MODIFIERS, serve, launch, launchWithTabs, openShow, sleep, keyEvent, tap,
-                  touchTap, drag, wheel, state, settle,
+                  touchTap, drag, touchPath, fingerLine, wheel, state, settle,
                   waitFor, canvas, readPng, compare, writePng, keep, headlessPicture, scratch, removeScratch,
                   rendererCpu, accessibleText, pageSize};
