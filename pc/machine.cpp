@@ -153,7 +153,8 @@ void Machine::end_of_frame(int64_t frame) {
   presented_ = snapshot();
   presented_.number = frame;
   have_presented_ = true;
-  options_.frontend->present(presented_);
+  options_.frontend->present(presented_,
+                             options_.mode == TimeMode::Real && catching_up(presented_));
   // Input read while catching up would take effect no sooner: it waits
   // until the machine is near the host again.
   if (options_.mode == TimeMode::Real && !catching_up(presented_)) options_.frontend->poll();

@@ -53,9 +53,9 @@ std::array<uint32_t, raster::WIDTH * raster::HEIGHT> canvas;
 
 class WebFrontend : public pc::Frontend {
  public:
-  void present(const pc::Frame& frame) override {
+  void present(const pc::Frame& frame, bool catching_up) override {
     // The page would never show this one.
-    behind_ = Machine::get().catching_up(frame);
+    behind_ = catching_up;
     if (behind_) return;
     // Only the cells that look different go to the canvas again: a blink is
     // a cell or two, not the whole picture.
@@ -182,7 +182,7 @@ void after_return(Machine& m, WebFrontend& frontend) {
   frontend.stop_taking_keys();
   web_returned();
   frontends::after_return(
-      m, pc::CURSOR_BLINK_FRAMES, [&](const pc::Frame& frame) { frontend.present(frame); },
+      m, pc::CURSOR_BLINK_FRAMES, [&](const pc::Frame& frame) { frontend.present(frame, false); },
       [&](int64_t next) {
         frontend.wait(next);
         return true;

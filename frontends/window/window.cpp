@@ -40,9 +40,9 @@ class WindowFrontend : public pc::Frontend {
   WindowFrontend(Screen& screen, EventWait& events, X11Watch& watch)
       : screen_(screen), events_(events), watch_(watch) {}
 
-  void present(const pc::Frame& frame) override {
+  void present(const pc::Frame& frame, bool catching_up) override {
     shown_ = frame;
-    if (Machine::get().catching_up(frame)) return;
+    if (catching_up) return;
     screen_.show(frame);
   }
 
