@@ -18,7 +18,7 @@ namespace vt {
 using pc::Machine;
 
 pc::RunEnded TerminalFrontend::gone_error() {
-  return pc::RunEnded(pc::RunEnded::Reason::PowerOff, "the terminal has gone");
+  return pc::RunEnded(pc::RunEnded::Reason::DisplayGone, "the terminal has gone");
 }
 
 bool TerminalFrontend::measure() {
