@@ -42,8 +42,11 @@ inline bool has_blinking_cells(const Frame& frame) {
 class Frontend {
  public:
   virtual ~Frontend() = default;
-  // Called once for every frame, when its scan-out is over.
-  virtual void present(const Frame& frame) = 0;
+  // Called by the machine once for every frame, when its scan-out is over.
+  // `catching_up` (real time only): the host is already past the end of the
+  // next frame, so the machine hands that one over at once as well; a
+  // front-end shows only the last frame of such a run.
+  virtual void present(const Frame& frame, bool catching_up) = 0;
   // Real time: block until the host clock reaches deadline_ns or input came
   // in (fed to the machine's keyboard). Virtual time never calls it.
   virtual void wait(int64_t deadline_ns);

@@ -87,8 +87,11 @@ void Machine::boot_bios() {
 int exit_status(Machine::Outcome outcome) {
   switch (outcome) {
     case Machine::Outcome::Returned:
-    case Machine::Outcome::PowerOff:
+    case Machine::Outcome::Closed:
       return 0;
+    case Machine::Outcome::DisplayGone:
+    case Machine::Outcome::Stopped:
+      return 1;
     case Machine::Outcome::ScriptEnded:
       return 3;
     case Machine::Outcome::Reset:
@@ -99,13 +102,19 @@ int exit_status(Machine::Outcome outcome) {
   return 5;
 }
 
+bool says_why(Machine::Outcome outcome) {
+  return outcome != Machine::Outcome::Returned && outcome != Machine::Outcome::Closed &&
+         outcome != Machine::Outcome::Stopped;
+}
+
 Machine::Result Machine::run(const std::function<void()>& program) {
   try {
     program();
     return {Outcome::Returned, ""};
   } catch (const RunEnded& e) {
-    static constexpr Outcome kOutcome[] = {Outcome::Reset, Outcome::ScriptEnded, Outcome::PowerOff,
-                                           Outcome::Fault};
+    static constexpr Outcome kOutcome[] = {Outcome::Reset,   Outcome::ScriptEnded,
+                                           Outcome::Closed,  Outcome::DisplayGone,
+                                           Outcome::Stopped, Outcome::Fault};
     return {kOutcome[static_cast<int>(e.reason)], e.what()};
   } catch (const std::exception& e) {
     // Whatever else goes wrong under the program is a fault of the PC.
@@ -153,7 +162,8 @@ void Machine::end_of_frame(int64_t frame) {
   presented_ = snapshot();
   presented_.number = frame;
   have_presented_ = true;
-  options_.frontend->present(presented_);
+  options_.frontend->present(presented_,
+                             options_.mode == TimeMode::Real && catching_up(presented_));
   // Input read while catching up would take effect no sooner: it waits
   // until the machine is near the host again.
   if (options_.mode == TimeMode::Real && !catching_up(presented_)) options_.frontend->poll();

@@ -34,9 +34,12 @@ constexpr uint32_t linear(uint16_t segment) {
 constexpr uint32_t BIOS_DATA = linear(BIOS_DATA_SEGMENT);  // 400h
 constexpr uint32_t TEXT_MEMORY = linear(TEXT_SEGMENT);     // B8000h
 
-// How a run ended other than by the program returning.
+// How a run ended other than by the program returning: the PC was reset,
+// the key script ended (virtual time), the reader closed the window, the
+// display went away (the terminal hung up, the window was destroyed), an
+// ending signal stopped it, or the PC stopped on a fault.
 struct RunEnded : std::runtime_error {
-  enum class Reason { Reset, ScriptEnded, PowerOff, Fault };
+  enum class Reason { Reset, ScriptEnded, Closed, DisplayGone, Stopped, Fault };
   RunEnded(Reason r, const std::string& what) : std::runtime_error(what), reason(r) {}
   Reason reason;
 };
@@ -59,7 +62,7 @@ class Machine {
   static Machine& boot(const BootOptions& options);
   static Machine& get();
 
-  enum class Outcome { Returned, Reset, ScriptEnded, PowerOff, Fault };
+  enum class Outcome { Returned, Reset, ScriptEnded, Closed, DisplayGone, Stopped, Fault };
   struct Result {
     Outcome outcome;
     std::string message;
@@ -167,8 +170,13 @@ class Machine {
   static std::unique_ptr<Machine> current_;
 };
 
-// The process's exit status for how a run ended: 0 returned or switched
-// off, 3 the key script ended, 4 reset, 5 a fault.
+// The process's exit status for how a run ended, as the manual has them: 0
+// returned or the window closed, 1 the display gone, 3 the key script
+// ended, 4 reset, 5 a fault; stopped by a signal is 1 here, for the caller
+// dies of the signal (128 + N).
 int exit_status(Machine::Outcome outcome);
+// Whether the run's end is worth a line on standard error: not when it
+// returned, the reader closed the window or a signal stopped it.
+bool says_why(Machine::Outcome outcome);
 
 }  // namespace pc

@@ -92,4 +92,10 @@ void die_of(int sig) {
   _exit(128 + sig);
 }
 
+int run_show_posix(Host& host, const std::function<void()>& program) {
+  const int status = run_show(host, program);
+  if (const int sig = termination()) die_of(sig);
+  return status;
+}
+
 }  // namespace frontends::signals

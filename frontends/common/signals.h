@@ -6,8 +6,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+
+#include "frontends/common/run_show.h"
 
 namespace frontends::signals {
+
+// Called by a front-end's entry on a POSIX host, whose open() installs the
+// handlers: runs the show's life cycle on `host`, and if an ending signal
+// came, dies of it once the host has given the display back; else returns
+// the exit status.
+int run_show_posix(Host& host, const std::function<void()>& program);
 
 void install();
 int wake_fd();      // readable once a signal has come

@@ -132,7 +132,7 @@ namespace {
 class Recorder : public pc::Frontend {
  public:
   explicit Recorder(const HeadlessOptions& options) : options_(options) {}
-  void present(const pc::Frame& frame) override {
+  void present(const pc::Frame& frame, bool) override {
     presented = frame.number;
     if (options_.on_frame) options_.on_frame(frame);
     if (options_.keep == HeadlessOptions::Keep::Every ||
@@ -177,7 +177,7 @@ HeadlessResult run_headless(const std::vector<ScriptAction>& actions,
   out.result = m.run(code);
   out.final = m.snapshot();
   // The frame in progress is what stays on the screen.
-  if (recorder.presented < out.final.number) recorder.present(out.final);
+  if (recorder.presented < out.final.number) recorder.present(out.final, false);
   out.frames = std::move(recorder.frames);
   return out;
 }

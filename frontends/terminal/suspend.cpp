@@ -59,7 +59,7 @@ std::vector<std::string> wrapped(std::string_view text, int width, int lines) {
 
 void TerminalFrontend::take_signals() {
   if (const int sig = signals::termination()) {
-    throw pc::RunEnded(pc::RunEnded::Reason::PowerOff, std::string("stopped by ") + strsignal(sig));
+    throw pc::RunEnded(pc::RunEnded::Reason::Stopped, std::string("stopped by ") + strsignal(sig));
   }
   if (tty_.gone()) throw gone_error();
   if (signals::take_stop()) suspend();

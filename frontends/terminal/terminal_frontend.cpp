@@ -18,7 +18,7 @@ namespace vt {
 using pc::Machine;
 
 pc::RunEnded TerminalFrontend::gone_error() {
-  return pc::RunEnded(pc::RunEnded::Reason::PowerOff, "the terminal has gone");
+  return pc::RunEnded(pc::RunEnded::Reason::DisplayGone, "the terminal has gone");
 }
 
 bool TerminalFrontend::measure() {
@@ -55,14 +55,14 @@ void TerminalFrontend::try_present() {
   if (on_written_) on_written_(newest_.number, Machine::host_ns(), out_.size());
 }
 
-void TerminalFrontend::present(const pc::Frame& frame) {
+void TerminalFrontend::present(const pc::Frame& frame, bool catching_up) {
   check_signals();
   newest_ = frame;
   have_frame_ = true;
   unsent_ = true;
   // When the machine is catching up, only the newest frame is worth sending.
   sent_ = 0;
-  if (!Machine::get().catching_up(frame)) try_present();
+  if (!catching_up) try_present();
   if (log_ != nullptr) write_log(frame);
 }
 

@@ -26,7 +26,7 @@ class TerminalFrontend : public pc::Frontend {
   TerminalFrontend(Tty& tty, InputDecoder& decoder, Renderer& renderer, FrameWritten on_written)
       : tty_(tty), decoder_(decoder), renderer_(renderer), on_written_(std::move(on_written)) {}
 
-  void present(const pc::Frame& frame) override;
+  void present(const pc::Frame& frame, bool catching_up) override;
   void wait(int64_t deadline_ns) override;
   // The terminal blinks its own cursor: the picture changes only with the
   // blinking characters.

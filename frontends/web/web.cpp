@@ -9,8 +9,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "frontends/common/after_return.h"
+#include "frontends/common/end_screen.h"
 #include "frontends/common/host_keys.h"
+#include "frontends/common/run_show.h"
 #include "frontends/raster/picture_change.h"
 #include "frontends/raster/raster.h"
 #include "frontends/web/keymap.h"
@@ -57,9 +58,9 @@ std::array<uint32_t, raster::WIDTH * raster::HEIGHT> canvas;
 
 class WebFrontend : public pc::Frontend {
  public:
-  void present(const pc::Frame& frame) override {
+  void present(const pc::Frame& frame, bool catching_up) override {
     // The page would never show this one.
-    behind_ = Machine::get().catching_up(frame);
+    behind_ = catching_up;
     if (behind_) return;
     // Only the cells that look different go to the canvas again: a blink is
     // a cell or two, not the whole picture.
@@ -255,35 +256,43 @@ class WebFrontend : public pc::Frontend {
   web::Screen screen_ = web::Screen::none;
 };
 
-// Once the program has returned: for as long as the page is open, a frame
-// each time the cursor's blink changes.
-void after_return(Machine& m, WebFrontend& frontend) {
-  frontend.stop_taking_keys();
-  web_returned();
-  frontends::after_return(
-      m, pc::CURSOR_BLINK_FRAMES, [&](const pc::Frame& frame) { frontend.present(frame); },
-      [&](int64_t next) {
-        frontend.wait(next);
-        return true;
-      });
-}
+// The page's part in the show's life cycle: it has its display from the
+// start, and keeps the end screen for as long as it is open.
+class WebHost : public frontends::Host {
+ public:
+  bool open() override { return true; }
+  pc::BootOptions boot_options() override {
+    pc::BootOptions options;
+    options.mode = pc::TimeMode::Real;
+    options.frontend = &frontend_;
+    return options;
+  }
+  // A frame each time the cursor's blink changes.
+  void after_return(Machine& m) override {
+    frontend_.stop_taking_keys();
+    web_returned();
+    frontends::keep_end_screen(
+        m, pc::CURSOR_BLINK_FRAMES,
+        [&](const pc::Frame& frame) { frontend_.present(frame, false); },
+        [&](int64_t next) {
+          frontend_.wait(next);
+          return true;
+        });
+  }
+  void close(Machine&, const Machine::Result& result) override {
+    if (result.outcome != Machine::Outcome::Returned) web_stopped(result.message.c_str());
+  }
+
+ private:
+  WebFrontend frontend_;
+};
 
 }  // namespace
 
 int main() {
-  static WebFrontend frontend;
-  pc::BootOptions options;
-  options.mode = pc::TimeMode::Real;
-  options.frontend = &frontend;
-  Machine& machine = Machine::boot(options);
-  const Machine::Result result = machine.run([] {
+  static WebHost host;
+  return frontends::run_show(host, [] {
     program_startup();
     program_entry();
   });
-  if (result.outcome == Machine::Outcome::Returned) {
-    after_return(machine, frontend);
-    return 0;
-  }
-  web_stopped(result.message.c_str());
-  return pc::exit_status(result.outcome);
 }

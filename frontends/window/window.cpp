@@ -7,13 +7,15 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "files/files.h"
-#include "frontends/common/after_return.h"
+#include "frontends/common/end_screen.h"
 #include "frontends/common/host_keys.h"
 #include "frontends/common/rest.h"
+#include "frontends/common/run_show.h"
 #include "frontends/common/signals.h"
 #include "frontends/raster/png.h"
 #include "frontends/raster/raster.h"
@@ -32,8 +34,8 @@ namespace signals = frontends::signals;
 
 // The run ends when a signal comes or the window is gone, as when switched off.
 void end_if_over(const X11Watch& watch) {
-  if (signals::termination() != 0) throw pc::RunEnded(pc::RunEnded::Reason::PowerOff, "");
-  if (watch.gone()) throw pc::RunEnded(pc::RunEnded::Reason::PowerOff, "the window has gone");
+  if (signals::termination() != 0) throw pc::RunEnded(pc::RunEnded::Reason::Stopped, "");
+  if (watch.gone()) throw pc::RunEnded(pc::RunEnded::Reason::DisplayGone, "the window has gone");
 }
 
 bool is_redraw(const SDL_Event& e) {
@@ -102,9 +104,9 @@ class WindowFrontend : public pc::Frontend {
   WindowFrontend(Screen& screen, EventWait& events, X11Watch& watch, WindowKeys& window_keys)
       : screen_(screen), events_(events), watch_(watch), window_keys_(window_keys) {}
 
-  void present(const pc::Frame& frame) override {
+  void present(const pc::Frame& frame, bool catching_up) override {
     shown_ = frame;
-    if (Machine::get().catching_up(frame)) return;
+    if (catching_up) return;
     screen_.show(frame);
   }
 
@@ -133,7 +135,7 @@ class WindowFrontend : public pc::Frontend {
   void handle(const SDL_Event& e) {
     watch_.look_at(e);
     if (e.type == SDL_QUIT) {
-      throw pc::RunEnded(pc::RunEnded::Reason::PowerOff, "the window was closed");
+      throw pc::RunEnded(pc::RunEnded::Reason::Closed, "the window was closed");
     }
     if (is_redraw(e)) screen_.redraw();
     if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return;
@@ -182,72 +184,65 @@ class WindowFrontend : public pc::Frontend {
   WindowKeys& window_keys_;
 };
 
-// Once the program has returned, until a key goes down or the window
-// closes. Returns false when the window has gone meanwhile.
-bool after_return(Machine& m, Screen& screen, EventWait& events, X11Watch& watch,
-                  WindowKeys& window_keys) {
-  bool gone = false;
-  frontends::after_return(
-      m, pc::CURSOR_BLINK_FRAMES, [&](const pc::Frame& frame) { screen.show(frame); },
-      [&](int64_t next) {
-        SDL_Event e;
-        while (events.next(next, e)) {
-          watch.look_at(e);
-          if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
-            uint32_t unused = 0;
-            watch.take_key_time(unused);
-            if (window_keys.take(e)) continue;
+// The window's part in the show's life cycle.
+class WindowHost : public frontends::Host {
+ public:
+  bool open() override {
+    signals::install();
+    std::string error;
+    if (!screen_.open(error)) {
+      std::fprintf(stderr,
+                   "vantrel3: cannot open a window (%s); --window needs a display, such as "
+                   "DISPLAY for X11\n",
+                   error.c_str());
+      return false;
+    }
+    watch_.emplace(screen_.sdl_window());
+    events_.emplace(screen_.sdl_window());
+    window_keys_.emplace(screen_);
+    frontend_.emplace(screen_, *events_, *watch_, *window_keys_);
+    return true;
+  }
+  pc::BootOptions boot_options() override {
+    pc::BootOptions options;
+    options.mode = pc::TimeMode::Real;
+    options.frontend = &*frontend_;
+    return options;
+  }
+  // Until a key goes down or the window closes, the cursor blinking; the
+  // window's own keys still work.
+  void after_return(Machine& m) override {
+    frontends::keep_end_screen(
+        m, pc::CURSOR_BLINK_FRAMES, [&](const pc::Frame& frame) { screen_.show(frame); },
+        [&](int64_t next) {
+          SDL_Event e;
+          while (events_->next(next, e)) {
+            watch_->look_at(e);
+            if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
+              uint32_t unused = 0;
+              watch_->take_key_time(unused);
+              if (window_keys_->take(e)) continue;
+            }
+            if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && !e.key.repeat)) return false;
+            if (is_redraw(e)) screen_.redraw();
           }
-          if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && !e.key.repeat)) return false;
-          if (is_redraw(e)) screen.redraw();
-        }
-        if (signals::termination() != 0) return false;
-        gone = watch.gone();
-        return !gone;
-      });
-  return !gone;
-}
+          return signals::termination() == 0 && !watch_->gone();
+        });
+  }
+  // The window closes with the process.
+  void close(Machine&, const Machine::Result&) override {}
+  const char* gone() const override {
+    return watch_ && watch_->gone() ? "the window has gone" : nullptr;
+  }
+  bool stopping() const override { return signals::termination() != 0; }
 
-int run(const std::function<void()>& program) {
-  Screen screen;
-  std::string error;
-  if (!screen.open(error)) {
-    std::fprintf(stderr,
-                 "vantrel3: cannot open a window (%s); --window needs a display, such as "
-                 "DISPLAY for X11\n",
-                 error.c_str());
-    return 1;
-  }
-  X11Watch watch(screen.sdl_window());
-  EventWait events(screen.sdl_window());
-  WindowKeys window_keys(screen);
-  WindowFrontend frontend(screen, events, watch, window_keys);
-  pc::BootOptions options;
-  options.mode = pc::TimeMode::Real;
-  options.frontend = &frontend;
-  pc::Machine& machine = pc::Machine::boot(options);
-  pc::Machine::Result result{pc::Machine::Outcome::PowerOff, ""};
-  if (signals::termination() == 0) result = machine.run(program);
-  bool gone = watch.gone();
-  if (result.outcome == pc::Machine::Outcome::Returned &&
-      !after_return(machine, screen, events, watch, window_keys)) {
-    gone = true;
-  }
-  if (signals::termination() != 0) return 0;  // the caller dies of it
-  // The window went away under the show: as when the terminal does.
-  if (gone) {
-    std::fprintf(stderr, "vantrel3: the window has gone\n");
-    return 1;
-  }
-  switch (result.outcome) {
-    case pc::Machine::Outcome::Returned:
-    case pc::Machine::Outcome::PowerOff:  // the window was closed
-      return 0;
-    default:
-      std::fprintf(stderr, "vantrel3: %s\n", result.message.c_str());
-      return pc::exit_status(result.outcome);
-  }
-}
+ private:
+  Screen screen_;
+  std::optional<X11Watch> watch_;
+  std::optional<EventWait> events_;
+  std::optional<WindowKeys> window_keys_;
+  std::optional<WindowFrontend> frontend_;
+};
 
 }  // namespace
 
@@ -259,8 +254,6 @@ int vantrel3_window_run(const std::function<void()>* show) {
   const std::function<void()>& program = *show;
   // Our own handlers, not SDL's (which make the signal a closed window).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  frontends::signals::install();
-  const int status = window::run(program);  // the window is closed by now
-  if (const int sig = frontends::signals::termination()) frontends::signals::die_of(sig);
-  return status;
+  window::WindowHost host;
+  return frontends::signals::run_show_posix(host, program);
 }

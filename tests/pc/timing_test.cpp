@@ -77,7 +77,7 @@ TEST(Retrace, RealTimeLosesNoFrameToDrawingWhileCatchingUp) {
 // A front-end whose drawing takes the host a millisecond, as a window's may.
 class SlowScreen : public pc::Frontend {
  public:
-  void present(const pc::Frame&) override {
+  void present(const pc::Frame&, bool) override {
     const int64_t until = Machine::host_ns() + 1'000'000;
     while (Machine::host_ns() < until) {
     }
@@ -197,7 +197,7 @@ class SleepyScreen : public pc::Frontend {
   };
   explicit SleepyScreen(int64_t key_at_host) : key_at_(key_at_host) {}
 
-  void present(const pc::Frame& frame) override {
+  void present(const pc::Frame& frame, bool) override {
     shown.push_back({frame.number, Machine::host_ns(), frame.text[0] == '*'});
   }
   void wait(int64_t deadline_ns) override {
@@ -301,11 +301,9 @@ namespace {
 // after a frame handed over while the host was already past the next one.
 class StalledScreen : public pc::Frontend {
  public:
-  void present(const pc::Frame& frame) override {
+  void present(const pc::Frame&, bool catching_up) override {
     if (presented_++ == 5) pc::sleep_until_host(Machine::host_ns() + 200'000'000);
-    // The host clock only goes on: if it is past the frame now, so it is
-    // when the machine decides whether to poll.
-    behind_ = Machine::get().catching_up(frame);
+    behind_ = catching_up;
     caught_up_frames += behind_;
   }
   void wait(int64_t deadline_ns) override { pc::sleep_until_host(deadline_ns); }
@@ -326,7 +324,7 @@ class LateReader : public pc::Frontend {
  public:
   LateReader(int64_t key_at_host, int64_t read_at_host)
       : key_at_(key_at_host), read_at_(read_at_host) {}
-  void present(const pc::Frame&) override {}
+  void present(const pc::Frame&, bool) override {}
   void wait_for_key(int64_t next_frame_ns) override {
     pc::sleep_until_host(std::min(next_frame_ns + pc::Clock::LONGEST_STILL, read_at_));
     poll();

@@ -24,8 +24,12 @@ inline const char* outcome_name(pc::Machine::Outcome o) {
       return "reset";
     case pc::Machine::Outcome::ScriptEnded:
       return "stopped by the key script";
-    case pc::Machine::Outcome::PowerOff:
-      return "switched off";
+    case pc::Machine::Outcome::Closed:
+      return "closed by the reader";
+    case pc::Machine::Outcome::DisplayGone:
+      return "ended by its display going away";
+    case pc::Machine::Outcome::Stopped:
+      return "stopped by a signal";
     case pc::Machine::Outcome::Fault:
       return "a fault of the PC";
   }

@@ -1,9 +1,10 @@
-#include "frontends/common/after_return.h"
+#include "frontends/common/end_screen.h"
 
 namespace frontends {
 
-void after_return(pc::Machine& m, int64_t every, const std::function<void(const pc::Frame&)>& show,
-                  const std::function<bool(int64_t host_deadline_ns)>& wait) {
+void keep_end_screen(pc::Machine& m, int64_t every,
+                     const std::function<void(const pc::Frame&)>& show,
+                     const std::function<bool(int64_t host_deadline_ns)>& wait) {
   pc::Frame frame = m.snapshot();
   for (;;) {
     // The offset of the machine's time to the host's is taken anew each

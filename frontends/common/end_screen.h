@@ -12,7 +12,8 @@ namespace frontends {
 // Shows the frame of the time through `show` at the start of every frame
 // that is a multiple of `every`, and waits between them through `wait`
 // (the host time to wait until); returns once `wait` returns false.
-void after_return(pc::Machine& m, int64_t every, const std::function<void(const pc::Frame&)>& show,
-                  const std::function<bool(int64_t host_deadline_ns)>& wait);
+void keep_end_screen(pc::Machine& m, int64_t every,
+                     const std::function<void(const pc::Frame&)>& show,
+                     const std::function<bool(int64_t host_deadline_ns)>& wait);
 
 }  // namespace frontends
