@@ -2,6 +2,8 @@
 // headless program's pictures of the same keys. One case a run:
 //   node browser_test.js CASE PAGE_FOLDER PROGRAM [chromium|firefox]
 'use strict';
+const childProcess = require('child_process');
+const fs = require('fs');
 const path = require('path');
 const url = require('url');
 const {PNG} = require('pngjs');
@@ -108,6 +110,89 @@ function moved(before, after, most = 15) {
 async function centre(page, selector) {
   const box = await page.locator(selector).boundingBox();
   return [box.x + box.width / 2, box.y + box.height / 2];
+}
+
+// The page's network gone (Chromium: the DevTools protocol's emulation;
+// Firefox: WebDriver BiDi's).
+async function offline(page, session, kind) {
+  if (kind === 'firefox') {
+    await page.context().setOffline(true);
+  } else {
+    await session.send('Network.enable');
+    await session.send('Network.emulateNetworkConditions',
+                       {offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1});
+  }
+}
+
+// A build of the page made from the one built here with a byte or so
+// changed in each file, the marks of `copy` (one letter): its folder and the
+// name stamp.py gave it.
+function copyOf(work, copy) {
+  const unstamped = process.env.VANTREL_WEB_UNSTAMPED;
+  const from = path.join(work, `unstamped-${copy}`);
+  const folder = path.join(work, `page-${copy}`);
+  fs.mkdirSync(from);
+  for (const name of fs.readdirSync(unstamped)) {
+    let data = fs.readFileSync(path.join(unstamped, name));
+    if (name.endsWith('.html')) {
+      data = Buffer.from(data.toString().replace('<head>', `<head>\n<!-- vantrel-copy-${copy} -->`));
+    } else if (name.endsWith('.js')) {
+      data = Buffer.concat([data, Buffer.from(`\nvar vantrelCopy = '${copy}';  // vantrel-copy-${copy}\n`)]);
+    } else if (name.endsWith('.wasm')) {
+      // A custom section "copy" at the end, of one byte.
+      data = Buffer.concat([data, Buffer.from([0, 6, 4, ...Buffer.from('copy'), copy.charCodeAt(0)])]);
+    } else {
+      data = Buffer.from(data.toString().replace('{', `{"vantrel_copy": "vantrel-copy-${copy}",`));
+    }
+    fs.writeFileSync(path.join(from, name), data);
+  }
+  const run = childProcess.spawnSync('python3', [process.env.VANTREL_WEB_STAMP, from, folder],
+                                     {encoding: 'utf8'});
+  check(run.status === 0, `stamp.py ended with ${run.status}: ${run.stderr}`);
+  const build = fs.readFileSync(path.join(folder, 'index.html'), 'utf8')
+      .match(/<meta name="vantrel3-build" content="(\w+)">/)[1];
+  return {copy, folder, build};
+}
+
+// The page runs `want` and nothing else, and its service worker keeps that
+// build's files and no other's.
+async function runs(page, want, what) {
+  await d.waitFor(page, () => vantrel.state.draws > 0 || vantrel.state.stopped !== '', `${what}: a picture`);
+  const got = await page.evaluate(() => ({
+    build: vantrel.state.build, stopped: vantrel.state.stopped, copy: window.vantrelCopy,
+    page: (document.head.innerHTML.match(/<!-- vantrel-copy-(\w) -->/) || [])[1],
+    build_of_page: document.querySelector('meta[name="vantrel3-build"]').content,
+    wasm: performance.getEntriesByType('resource').map((e) => new URL(e.name).pathname +
+                                                                 new URL(e.name).search)
+        .filter((n) => n.startsWith('/vantrel3.wasm')),
+  }));
+  const expected = {build: want.build, stopped: '', copy: want.copy, page: want.copy,
+                    build_of_page: want.build, wasm: [`/vantrel3.wasm?v=${want.build}`]};
+  check(JSON.stringify(got) === JSON.stringify(expected),
+        `${what}: the page runs ${JSON.stringify(got)}, not ${JSON.stringify(expected)}`);
+  // The worker of this build, once it has taken over, with its files.
+  const workerOf = (build) => page.evaluate(async (b) => {
+    const names = (await caches.keys()).filter((n) => n.startsWith('vantrel3-'));
+    return navigator.serviceWorker.controller !== null && names.length === 1 && names[0] === `vantrel3-${b}`;
+  }, build);
+  for (let tries = 0; !(await workerOf(want.build)); ++tries) {
+    check(tries < 150, `${what}: no worker of build ${want.build} alone within 15 s`);
+    await d.sleep(100);
+  }
+  const kept = await page.evaluate(async () => {
+    const cache = await caches.open((await caches.keys()).find((n) => n.startsWith('vantrel3-')));
+    const files = {};
+    for (const request of await cache.keys()) {
+      const bytes = new Uint8Array(await (await cache.match(request)).arrayBuffer());
+      const name = new URL(request.url).pathname;
+      files[name] = name.endsWith('.wasm') ? String.fromCharCode(bytes[bytes.length - 1])
+          : (new TextDecoder().decode(bytes).match(/vantrel-copy-(\w)/) || ['', '?'])[1];
+    }
+    return files;
+  });
+  const stray = Object.entries(kept).filter(([, copy]) => copy !== want.copy);
+  check(Object.keys(kept).length >= 6 && stray.length === 0,
+        `${what}: the worker keeps ${JSON.stringify(kept)}`);
 }
 
 async function onward(page, session, key) {
@@ -657,6 +742,68 @@ const cases = {
     await named('The end picture');
   },
 
+  // A new build on the host, a byte changed in each file: on a host that
+  // tells the browser's cache to keep files for 10 minutes, and on one that
+  // says nothing. Reloaded, the page runs the new build, all of it, and so
+  // does a new tab; offline afterwards, it still does.
+  async update({browser, kind, work}) {
+    const a = copyOf(work, 'A');
+    const b = copyOf(work, 'B');
+    check(a.build !== b.build, 'two builds of one name');
+    for (const cacheControl of ['max-age=600', null]) {
+      const host = `a host with ${cacheControl ? `Cache-Control: ${cacheControl}` : 'no Cache-Control'}`;
+      const server = await d.serve(a.folder, {cacheControl});
+      try {
+        const context = await browser.newContext({viewport: {width: 1000, height: 700}});
+        const page = await context.newPage();
+        const problems = [];
+        page.on('pageerror', (error) => problems.push(String(error)));
+        await page.goto(server.url, {waitUntil: 'load'});
+        const session = kind === 'chromium' ? await context.newCDPSession(page) : null;
+        await runs(page, a, `build A from ${host}`);
+        server.use(b.folder);
+        const tab = await context.newPage();
+        await tab.goto(server.url, {waitUntil: 'load'});
+        await runs(tab, b, `build B from ${host}, in a new tab`);
+        await tab.close();
+        await page.reload({waitUntil: 'load'});
+        await runs(page, b, `build B from ${host}, after a reload`);
+        await page.reload({waitUntil: 'load'});
+        await runs(page, b, `build B from ${host}, after two reloads`);
+        await offline(page, session, kind);
+        await server.close();
+        await page.reload({waitUntil: 'load'});
+        await runs(page, b, `build B from ${host}, offline`);
+        await d.settle(page);
+        check(problems.length === 0, `the page reported: ${problems.join('; ')}`);
+        await context.close();
+      } finally {
+        await server.close();
+      }
+    }
+    // A host caught between the two: A's page, B's script and program. The
+    // page fetches itself again, once, and never starts the program; once
+    // the host is all B, a reload runs B.
+    const between = path.join(work, 'page-between');
+    fs.cpSync(b.folder, between, {recursive: true});
+    fs.copyFileSync(path.join(a.folder, 'index.html'), path.join(between, 'index.html'));
+    const server = await d.serve(between, {cacheControl: 'max-age=600'});
+    try {
+      const context = await browser.newContext();
+      const page = await context.newPage();
+      await page.goto(server.url, {waitUntil: 'load'});
+      await d.waitFor(page, () => /cannot load/.test(vantrel.state.stopped), 'a word on two builds');
+      const s = await d.state(page);
+      check(s.draws === 0 && s.frame === -1, `a page of two builds drew ${s.draws} pictures`);
+      server.use(b.folder);
+      await page.reload({waitUntil: 'load'});
+      await runs(page, b, 'build B once the host has all of it');
+      await context.close();
+    } finally {
+      await server.close();
+    }
+  },
+
   // Opened once, the page comes again without a network: its service worker
   // kept its files. Offline (Chromium: the DevTools protocol's emulation;
   // Firefox: WebDriver BiDi's; and the host gone too), a reload brings the
@@ -665,18 +812,12 @@ const cases = {
     await d.settle(page);
     await d.waitFor(page, () => navigator.serviceWorker.controller !== null,
                     'the service worker taking the page');
-    const kept = await page.evaluate(async () => (await (await caches.open('vantrel3-page')).keys())
-        .map((r) => new URL(r.url).pathname).sort());
+    const kept = await page.evaluate(async () => (await (await caches.open(`vantrel3-${vantrel.state.build}`))
+        .keys()).map((r) => new URL(r.url).pathname).sort());
     const files = ['/', '/index.html', '/manifest.webmanifest', '/service-worker.js', '/vantrel3.js',
                    '/vantrel3.wasm'];
     check(JSON.stringify(kept) === JSON.stringify(files), `the service worker kept ${kept.join(', ')}`);
-    if (kind === 'firefox') {
-      await page.context().setOffline(true);
-    } else {
-      await session.send('Network.enable');
-      await session.send('Network.emulateNetworkConditions',
-                         {offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1});
-    }
+    await offline(page, session, kind);
     await server.close();
     const asked = server.requests;
     await page.reload({waitUntil: 'load'});
