@@ -22,7 +22,7 @@ const FRAME_END = {document1End: 320};
 const PHONE = {viewport: {width: 390, height: 844}, deviceScaleFactor: 3, isMobile: true,
                hasTouch: true};
 const PHONE_SIDEWAYS = {...PHONE, viewport: {width: 844, height: 390}};
-const DEVICES = {touch: PHONE};
+const DEVICES = {touch: PHONE, controls: PHONE};
 const FRAME_NS = 1e12 / 70086;
 
 // The message may be a function, to make (and keep pictures for) only when
@@ -355,6 +355,59 @@ const cases = {
     await d.keyEvent(session, 'keyUp', 'ArrowDown');
     const keys = (await d.state(page)).keys.slice(told).map((k) => `${k.down ? 'down' : 'up'} ${k.code}`);
     check(keys.join(', ') === 'down ArrowDown, up ArrowDown', `a held key gave ${keys.join(', ')}`);
+    check(/Up Down: scroll while held/.test((await look()).hint) && !/a row/.test((await look()).hint),
+          `with the keys the hint says "${(await look()).hint}"`);
+
+    // The focus on the page's body, as the browser's find bar leaves it:
+    // the keys still reach the show, and the hint says so.
+    await page.evaluate(() => document.activeElement.blur());
+    now = await look();
+    check(await page.evaluate(() => document.activeElement === document.body), 'the focus is not on the body');
+    check(/scroll while held/.test(now.hint), `with the focus on the body the hint says "${now.hint}"`);
+    let r = await around(page, () => d.tap(session, 'ArrowDown', 50));
+    check(r.text === 'down ArrowDown, up ArrowDown' && moved(r.before, r.after) > 0,
+          `Down with the focus on the body gave ${r.text || 'no keys'} and moved ${moved(r.before, r.after)} rows`);
+    // On a button of the page's own, the keys are the button's.
+    await page.focus('#fit');
+    now = await look();
+    check(/click/i.test(now.hint), `with a button focused the hint says "${now.hint}"`);
+    r = await around(page, () => d.tap(session, 'ArrowDown', 50));
+    check(r.keys.length === 0 && moved(r.before, r.after) === 0, `Down on the button gave ${r.text}`);
+  },
+
+  // The controls on a phone: every one a finger's size (44 by 44 CSS px
+  // or more), and at the end picture, which takes no key, no pad: only
+  // what does something there.
+  async controls({page, session}) {
+    const controls = () => page.evaluate(() => Array.from(document.querySelectorAll('button'))
+        .filter((b) => b.getClientRects().length > 0 && !b.hidden)
+        .map((b) => {
+          const box = b.getBoundingClientRect();
+          return {name: b.textContent, width: box.width, height: box.height};
+        }));
+    const small = (list) => list.filter((c) => c.width < 44 || c.height < 44)
+        .map((c) => `${c.name} ${c.width}x${c.height}`);
+    await d.settle(page);
+    let shown = await controls();
+    check(shown.length === 6 && small(shown).length === 0,
+          `at the title: ${JSON.stringify(shown)}, small: ${small(shown).join(', ')}`);
+    const screenBefore = (await page.locator('#screen').boundingBox()).height;
+    const next = async () => {
+      await d.touchTap(session, ...(await centre(page, '#pad [data-code="Escape"]')));
+      await d.settle(page);
+    };
+    await d.touchTap(session, ...(await centre(page, '#screen')));
+    await d.settle(page);
+    for (let i = 0; i < 2; ++i) await next();
+    await d.touchTap(session, ...(await centre(page, '#pad [data-code="Escape"]')));
+    await d.waitFor(page, () => vantrel.state.returned, 'the return of the program');
+    shown = await controls();
+    const names = shown.map((c) => c.name).sort().join(', ');
+    check(names === '4:3, read it again' && small(shown).length === 0,
+          `at the end: ${JSON.stringify(shown)}`);
+    check(!(await page.isVisible('#pad')), 'the pad at the end picture');
+    const screenAfter = (await page.locator('#screen').boundingBox()).height;
+    check(screenAfter >= screenBefore, `the screen at the end is ${screenAfter} px high, before ${screenBefore}`);
   },
 
   // A phone: touch and no keyboard. A tap at the title starts the show,
@@ -686,6 +739,77 @@ const cases = {
       check(problems.length === 0, `the page reported: ${problems.join('; ')}`);
     } finally {
       await tabs.close();
+    }
+  },
+
+  // Back, then forward: the browser brings the page back as it left it,
+  // from its back/forward cache, at the frame it left, and the keys go on
+  // from there. Chromium as a reader's, without Playwright's own switches
+  // (which turn that cache off), and what it says kept the page out of it;
+  // the host as the common ones, caching for 10 minutes.
+  async history({browser, kind, folder, work}) {
+    const server = await d.serve(folder, {cacheControl: 'max-age=600'});
+    fs.mkdirSync(path.join(work, 'elsewhere'));
+    fs.writeFileSync(path.join(work, 'elsewhere', 'index.html'), '<!doctype html><title>elsewhere</title>');
+    const elsewhere = await d.serve(path.join(work, 'elsewhere'));
+    const tabs = kind === 'chromium' ? await d.launchWithTabs() : null;
+    try {
+      const context = tabs ? tabs.context : await browser.newContext();
+      const page = tabs ? tabs.page : await context.newPage();
+      const problems = [];
+      page.on('pageerror', (error) => problems.push(String(error)));
+      const notRestored = [];
+      let session = null;
+      if (tabs) {
+        session = await context.newCDPSession(page);
+        await session.send('Page.enable');
+        session.on('Page.backForwardCacheNotUsed', (event) => notRestored.push(
+            ...event.notRestoredExplanations.map((e) => e.reason)));
+      } else {
+        session = {keyboard: page.keyboard, mouse: page.mouse};
+      }
+      // Another site first, then the show.
+      await page.goto(elsewhere.url.replace('127.0.0.1', 'localhost'), {waitUntil: 'load'});
+      await page.goto(server.url, {waitUntil: 'load'});
+      await d.settle(page);
+      await onward(page, session, 'Space');
+      await onward(page, session, 'PageDown');
+      await page.evaluate(() => {
+        window.stayed = true;
+      });
+      const left = await d.canvas(page);
+      // As the reader's buttons do, and then until the page is there: a page
+      // brought back from the cache has no navigation of its own to wait for.
+      const go = async (where, want) => {
+        await page.evaluate((w) => setTimeout(() => history[w]()), where);
+        for (let tries = 0; ; ++tries) {
+          const at = await page.evaluate(() => location.hostname + (window.vantrel ? ' show' : '')).catch(() => '');
+          if (at === want) return;
+          check(tries < 100, `${where}: the page is at "${at}", not "${want}"`);
+          await d.sleep(100);
+        }
+      };
+      await go('back', 'localhost');
+      await d.sleep(300);
+      await go('forward', '127.0.0.1 show');
+      await d.waitFor(page, () => vantrel.state.draws > 0, 'the show after forward');
+      const back = await page.evaluate(() => ({stayed: window.stayed === true, restored: vantrel.state.restored}));
+      check(notRestored.length === 0, `not brought back from the back/forward cache: ${notRestored.join(', ')}`);
+      check(back.stayed && back.restored === 1, `after back and forward the page is ${JSON.stringify(back)}, ` +
+            'not the one left');
+      const shown = await d.canvas(page);
+      check(d.compare(shown, left).differing === 0 && shown.frame === left.frame,
+            () => `after back and forward the canvas (frame ${shown.frame}) is not the one left (frame ` +
+                  `${left.frame})` + d.keep(left, 'history-left.png') + d.keep(shown, 'history-back.png'));
+      const r = await around(page, () => d.tap(session, 'ArrowDown', 50));
+      check(r.text === 'down ArrowDown, up ArrowDown' && moved(r.before, r.after) > 0,
+            `Down after back and forward gave ${r.text || 'no keys'}, moved ${moved(r.before, r.after)} rows`);
+      check(problems.length === 0, `the page reported: ${problems.join('; ')}`);
+      if (!tabs) await context.close();
+    } finally {
+      if (tabs) await tabs.close();
+      await server.close();
+      await elsewhere.close();
     }
   },
 
