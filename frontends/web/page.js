@@ -1,11 +1,36 @@
 // The page around the PC: the canvas and how large it is, the keys as they
 // go down and up, the sleeps of the PC, and the state a reader (or a test)
 // sees. web.cpp calls it through library.js.
+// The program first: vantrel3.wasm of this script's build (its URL and its
+// SHA-256, from stamp.py), fetched at once and compiled as it comes in,
+// while the page around it is set up and drawn. A page runs the files of one
+// build, or none: a page of another build does not start it.
+var vantrelProgram = (function () {
+  var program = {build: '%VANTREL_BUILD%', integrity: '%VANTREL_WASM_INTEGRITY%', compiled: null};
+  var page = document.querySelector('meta[name="vantrel3-build"]');
+  program.pageBuild = page ? page.content : program.build;
+  if (program.pageBuild !== program.build) return program;
+  var url = new URL('vantrel3.wasm?v=' + program.build, document.currentScript.src).href;
+  // A page from a folder has no HTTP cache to fear, and no integrity checks.
+  var checked = location.protocol === 'file:' ? {} : {integrity: program.integrity};
+  program.compiled = fetch(url, checked).then(function (response) {
+    if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
+    // Whatever type the host gives the file.
+    var type = response.headers.get('Content-Type') || '';
+    if (WebAssembly.compileStreaming && /^application\/wasm\b/.test(type)) {
+      return WebAssembly.compileStreaming(response);
+    }
+    return response.arrayBuffer().then(function (bytes) {
+      return WebAssembly.compile(bytes);
+    });
+  });
+  // Its failure is told where the program is started.
+  program.compiled.catch(function () {});
+  return program;
+})();
+
 var vantrel = (function () {
-  // The build this script is of, and the SHA-256 of its .wasm (stamp.py):
-  // a page runs the files of one build, or none.
-  var BUILD = '%VANTREL_BUILD%';
-  var WASM_INTEGRITY = '%VANTREL_WASM_INTEGRITY%';
+  var BUILD = vantrelProgram.build;
   var WIDTH = 720, HEIGHT = 400;
   var canvas = document.getElementById('screen');
   var area = document.getElementById('area');
@@ -414,9 +439,14 @@ var vantrel = (function () {
     });
   }
   window.addEventListener('resize', layout);
-  if (navigator.maxTouchPoints > 0 || matchMedia('(any-pointer: coarse)').matches) touchable();
-  layout();
-  canvas.focus();
+  // Laid out as the page is first drawn, not before: the program starts
+  // without waiting for the page's fonts and words.
+  requestAnimationFrame(function () {
+    if (navigator.maxTouchPoints > 0 || matchMedia('(any-pointer: coarse)').matches) touchable();
+    layout();
+    canvas.focus({preventScroll: true});
+    showHint();
+  });
   showHint();
 
   function returned() {
@@ -471,14 +501,12 @@ var vantrel = (function () {
     var again = function () {
       location.reload();
     };
-    var files = [location.href, 'vantrel3.js?v=' + (page ? page.content : BUILD),
+    var files = [location.href, 'vantrel3.js?v=' + vantrelProgram.pageBuild,
                  'vantrel3.wasm?v=' + BUILD];
     Promise.all(files.map(function (url) {
       return fetch(new URL(url, location.href), {cache: 'reload'});
     })).then(again, again);
   }
-  var page = document.querySelector('meta[name="vantrel3-build"]');
-  var sameBuild = !page || page.content === BUILD;
   // The browser brought the page back as it was left (back, then forward):
   // the canvas shows the frame it left, whatever the browser kept of it.
   window.addEventListener('pageshow', function (event) {
@@ -494,9 +522,6 @@ var vantrel = (function () {
   });
 
   return {
-    BUILD: BUILD,
-    WASM_INTEGRITY: WASM_INTEGRITY,
-    sameBuild: sameBuild,
     refetch: refetch,
     state: state,
     sleep: sleep,
@@ -510,45 +535,32 @@ var vantrel = (function () {
   };
 })();
 
-// The program comes from vantrel3.wasm beside this script, of this build
-// (its URL and its SHA-256), fetched at once and compiled as it comes in;
-// fetched here so that a failure reaches the page, whatever type the host
-// gives the file.
-Module.instantiateWasm = (function (wasm) {
-  if (!vantrel.sameBuild) {
+// The program as compiled above; fetched there so that a failure reaches
+// the page.
+Module.instantiateWasm = function (imports, receive) {
+  if (!vantrelProgram.compiled) {
     vantrel.refetch('the page and its program are of two builds');
-    return function () {
-      return {};
-    };
-  }
-  // A page from a folder has no HTTP cache to fear, and no integrity checks.
-  var fetched = fetch(wasm, location.protocol === 'file:' ? {} : {integrity: vantrel.WASM_INTEGRITY});
-  return function (imports, receive) {
-    fetched
-        .then(function (response) {
-          if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
-          var type = response.headers.get('Content-Type') || '';
-          if (WebAssembly.instantiateStreaming && /^application\/wasm\b/.test(type)) {
-            return WebAssembly.instantiateStreaming(response, imports);
-          }
-          return response.arrayBuffer().then(function (bytes) {
-            return WebAssembly.instantiate(bytes, imports);
-          });
-        })
-        .then(function (result) {
-          receive(result.instance);
-        }, function (why) {
-          // Online, a .wasm of another build (its integrity fails) or none:
-          // the page is fetched again, once.
-          if (navigator.onLine && location.protocol !== 'file:') {
-            vantrel.refetch(String(why));
-          } else {
-            vantrel.cannotStart(String(why));
-          }
-        });
     return {};
-  };
-})(new URL('vantrel3.wasm?v=' + vantrel.BUILD, document.currentScript.src).href);
+  }
+  var module = null;
+  vantrelProgram.compiled
+      .then(function (compiled) {
+        module = compiled;
+        return WebAssembly.instantiate(compiled, imports);
+      })
+      .then(function (instance) {
+        receive(instance, module);
+      }, function (why) {
+        // Online, a .wasm of another build (its integrity fails) or none:
+        // the page is fetched again, once.
+        if (navigator.onLine && location.protocol !== 'file:') {
+          vantrel.refetch(String(why));
+        } else {
+          vantrel.cannotStart(String(why));
+        }
+      });
+  return {};
+};
 
 Module.onAbort = function (what) {
   vantrel.failed(String(what));

@@ -813,6 +813,62 @@ const cases = {
     }
   },
 
+  // As link previews and crawlers render a page: Chromium headless on
+  // virtual time, a screenshot once 6 s of it have passed. Each of 10 runs
+  // ends by itself, and shows the title, dot for dot.
+  async preview({url, work, program}) {
+    const title = d.headlessPicture(program, SCRIPT, FRAME.title, path.join(work, 'title.png'));
+    const firstLit = (picture) => {
+      for (let i = 0; i < picture.width * picture.height; ++i) {
+        const o = i * 4;
+        if (picture.dots[o] > 0 || picture.dots[o + 1] > 0 || picture.dots[o + 2] > 0) {
+          return [i % picture.width, Math.floor(i / picture.width)];
+        }
+      }
+      return null;
+    };
+    const [tx, ty] = firstLit(title);
+    const root = typeof process.getuid === 'function' && process.getuid() === 0;
+    for (let run = 1; run <= 10; ++run) {
+      const shot = path.join(work, `preview-${run}.png`);
+      const profile = path.join(work, `preview-profile-${run}`);
+      const started = Date.now();
+      // Not spawnSync: this process serves the page.
+      const ran = await new Promise((resolve) => {
+        const child = childProcess.spawn('chromium', [
+          '--headless', ...(root ? ['--no-sandbox'] : []), `--user-data-dir=${profile}`,
+          '--virtual-time-budget=6000', `--screenshot=${shot}`, '--window-size=1000,700', url],
+          {stdio: 'ignore'});
+        const timer = setTimeout(() => child.kill('SIGKILL'), 30000);
+        child.once('exit', (status, signal) => {
+          clearTimeout(timer);
+          resolve({status, signal});
+        });
+      });
+      const took = Date.now() - started;
+      check(ran.status === 0, `run ${run}: chromium ended with ${ran.status} ${ran.signal || ''} after ${took} ms`);
+      check(fs.existsSync(shot), `run ${run}: no screenshot`);
+      const picture = d.readPng(shot);
+      const lit = firstLit(picture);
+      let differing = -1;
+      if (lit) {
+        const [left, top] = [lit[0] - tx, lit[1] - ty];
+        const region = {width: 720, height: 400, dots: Buffer.alloc(720 * 400 * 4)};
+        if (left >= 0 && top >= 0 && left + 720 <= picture.width && top + 400 <= picture.height) {
+          for (let y = 0; y < 400; ++y) {
+            picture.dots.copy(region.dots, y * 720 * 4, ((top + y) * picture.width + left) * 4,
+                              ((top + y) * picture.width + left + 720) * 4);
+          }
+          differing = d.compare(region, title).differing;
+        }
+      }
+      check(differing === 0, () => `run ${run}: the screenshot shows no title (${differing} dots differ)` +
+            d.keep(picture, `preview-${run}.png`));
+      fs.rmSync(profile, {recursive: true, force: true, maxRetries: 10, retryDelay: 100});
+      console.log(`preview ${run}: the title, ${took} ms`);
+    }
+  },
+
   // Opened from a folder. Chromium does not let the page read its .wasm
   // there, and the page says how to read it instead of staying black;
   // Firefox reads files beside the page, and the show starts.
