@@ -8,7 +8,7 @@ if(TARGET vantrel3_com AND TARGET vantrel_web)
             $<TARGET_PROPERTY:vantrel3_com,OUTPUT> ${CMAKE_SOURCE_DIR}/packaging ${VANTREL_WEB_DIR}
     COMMENT "Making ${VANTREL_DIST_NAME}.zip and ${VANTREL_DIST_NAME}.img"
     VERBATIM)
-  add_dependencies(dist vantrel3_com vantrel_web_stamp)
+  add_dependencies(dist vantrel3_com vantrel_web)
 else()
   message(STATUS "No dist target: it needs the DOS program and the page")
 endif()
