@@ -65,6 +65,7 @@ std::string nothing(Command&, const Values&) {
 const Option kOptions[] = {
     {"--window", "", Mode::window, false, false, nothing},
     {"--headless", "", Mode::headless, false, false, nothing},
+    {"--text", "", Mode::text, false, false, nothing},
     {"--export-bin", "IMAGE FILE.bin", Mode::export_bin, false, false,
      [](Command& c, const Values& v) {
        if (std::string what = file_name(c.output, v[1], "--export-bin"); !what.empty()) return what;
@@ -222,6 +223,7 @@ std::string help_text() {
   return R"(Usage: vantrel3 [--window]
        vantrel3 --headless [--script FILE] [--keys SCRIPT] [--frame N]
                 [--attributes] [--png FILE [--scale N] [--aspect]] [--bin FILE]
+       vantrel3 --text
        vantrel3 --export-bin IMAGE FILE.bin
        vantrel3 --import-bin IMAGE FILE.bin FILE.img
        vantrel3 --help | --version
@@ -233,6 +235,8 @@ Modes:
   --window      run the show in a window
   --headless    run the show on virtual time from a key script and print
                 the last screen (or frame N) as text
+  --text        print the issue's words as plain UTF-8 text, a line for
+                each paragraph, for a screen reader or a braille display
   --export-bin IMAGE FILE.bin
                 write one of the issue's images as BinaryText with SAUCE
   --import-bin IMAGE FILE.bin FILE.img

@@ -13,7 +13,7 @@
 
 namespace cli {
 
-enum class Mode { terminal, window, headless, export_bin, import_bin, help, version };
+enum class Mode { terminal, window, headless, text, export_bin, import_bin, help, version };
 
 // A piece of the key script: a file to read ("-" is standard input) or text.
 struct ScriptPart {

@@ -15,6 +15,7 @@
 #include "frontends/headless/headless.h"
 #include "frontends/raster/png.h"
 #include "frontends/terminal/run_terminal.h"
+#include "frontends/web/page_text.h"
 #include "frontends/window/window.h"
 #include "images/image_source.h"
 #include "images/screen_image.h"
@@ -167,6 +168,8 @@ int run(const cli::Command& command) {
       return run_in_window(the_program);
     case cli::Mode::headless:
       return run_headless(command);
+    case cli::Mode::text:
+      return print(web::plain_text());
     case cli::Mode::export_bin:
       return export_bin(command);
     case cli::Mode::import_bin:

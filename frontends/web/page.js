@@ -1,7 +1,36 @@
 // The page around the PC: the canvas and how large it is, the keys as they
 // go down and up, the sleeps of the PC, and the state a reader (or a test)
 // sees. web.cpp calls it through library.js.
+// The program first: vantrel3.wasm of this script's build (its URL and its
+// SHA-256, from stamp.py), fetched at once and compiled as it comes in,
+// while the page around it is set up and drawn. A page runs the files of one
+// build, or none: a page of another build does not start it.
+var vantrelProgram = (function () {
+  var program = {build: '%VANTREL_BUILD%', integrity: '%VANTREL_WASM_INTEGRITY%', compiled: null};
+  var page = document.querySelector('meta[name="vantrel3-build"]');
+  program.pageBuild = page ? page.content : program.build;
+  if (program.pageBuild !== program.build) return program;
+  var url = new URL('vantrel3.wasm?v=' + program.build, document.currentScript.src).href;
+  // A page from a folder has no HTTP cache to fear, and no integrity checks.
+  var checked = location.protocol === 'file:' ? {} : {integrity: program.integrity};
+  program.compiled = fetch(url, checked).then(function (response) {
+    if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
+    // Whatever type the host gives the file.
+    var type = response.headers.get('Content-Type') || '';
+    if (WebAssembly.compileStreaming && /^application\/wasm\b/.test(type)) {
+      return WebAssembly.compileStreaming(response);
+    }
+    return response.arrayBuffer().then(function (bytes) {
+      return WebAssembly.compile(bytes);
+    });
+  });
+  // Its failure is told where the program is started.
+  program.compiled.catch(function () {});
+  return program;
+})();
+
 var vantrel = (function () {
+  var BUILD = vantrelProgram.build;
   var WIDTH = 720, HEIGHT = 400;
   var canvas = document.getElementById('screen');
   var area = document.getElementById('area');
@@ -29,6 +58,8 @@ var vantrel = (function () {
     stoodAt: -1,       // the PC's last frame as the page was last hidden
     wentOnAt: -1,      // its first once the page was shown again
     screen: '',        // the name of the screen on show, as the page says it
+    build: BUILD,
+    restored: 0,       // times the browser brought the page back as it left it
   };
 
   // --- pictures: at once, or the newest one at the display's next refresh -
@@ -164,24 +195,38 @@ var vantrel = (function () {
     return event.code === 'Tab' || /^F\d+$/.test(event.code) || event.ctrlKey || event.altKey ||
            event.metaKey || /^(Control|Alt|Meta|OS)(Left|Right)$/.test(event.code);
   }
-  canvas.addEventListener('keydown', function (event) {
-    if (browsers(event)) return;
+  // The keys go to the screen wherever the focus is in the page (on the
+  // page's body after the browser's find bar, say), but on a button of the
+  // page's own, where Enter and Space press it.
+  function takesKeys(element) {
+    return !(element instanceof Element && element.closest('button'));
+  }
+  window.addEventListener('keydown', function (event) {
+    if (browsers(event) || !takesKeys(event.target)) return;
     event.preventDefault();
     if (!event.repeat) press(event.code, event.timeStamp, 'keyboard');
   });
-  canvas.addEventListener('keyup', function (event) {
+  window.addEventListener('keyup', function (event) {
     if (held.get(event.code) === 'keyboard') {
       release(event.code, event.timeStamp, 'keyboard');
-    } else if (browsers(event)) {
+    } else if (browsers(event) || !takesKeys(event.target)) {
       return;
     }
     event.preventDefault();
   });
-  canvas.addEventListener('blur', function () {
+  // A key held as the keys go elsewhere never sees its release here.
+  window.addEventListener('blur', function () {
     releaseAll();
     showHint();
   });
-  canvas.addEventListener('focus', showHint);
+  document.addEventListener('focusin', function (event) {
+    if (!takesKeys(event.target)) releaseAll();
+    showHint();
+  });
+  document.addEventListener('focusout', function () {
+    setTimeout(showHint);
+  });
+  window.addEventListener('focus', showHint);
   function nextKey() {
     return keys.shift();
   }
@@ -430,6 +475,12 @@ var vantrel = (function () {
     var section = document.querySelector('#words section[data-screen="' + number + '"]');
     if (!section) return;
     state.screen = section.querySelector('h2').textContent;
+    // The end picture takes no key: the pad goes, and the room is the screen's.
+    var last = section === document.querySelector('#words section:last-of-type');
+    if (last !== document.body.classList.contains('ended')) {
+      document.body.classList.toggle('ended', last);
+      layout();
+    }
     nowShowing.textContent = 'On the screen: ' + state.screen + '.';
     document.querySelectorAll('#words section').forEach(function (s) {
       if (s === section) {
@@ -448,7 +499,7 @@ var vantrel = (function () {
       hint.firstChild.textContent = 'The end of the issue. ';
     } else if (touched) {
       hint.firstChild.textContent = TOUCH_HINT;
-    } else if (document.activeElement !== canvas) {
+    } else if (!document.hasFocus() || !takesKeys(document.activeElement)) {
       hint.firstChild.textContent = 'Click or tap the screen to give it the keys. ';
     } else {
       hint.firstChild.textContent = keysHint;
@@ -515,15 +566,21 @@ var vantrel = (function () {
   });
   // Read again offline: the service worker keeps the page's files. A page
   // from a folder, or from a host that is not a secure context, has none.
+  // Its updates are looked for past the browser's HTTP cache.
   if ('serviceWorker' in navigator && window.isSecureContext && location.protocol !== 'file:') {
-    navigator.serviceWorker.register('service-worker.js').catch(function () {
+    navigator.serviceWorker.register('service-worker.js', {updateViaCache: 'none'}).catch(function () {
       // the page works as before, online
     });
   }
   window.addEventListener('resize', layout);
-  if (navigator.maxTouchPoints > 0 || matchMedia('(any-pointer: coarse)').matches) touchable();
-  layout();
-  canvas.focus();
+  // Laid out as the page is first drawn, not before: the program starts
+  // without waiting for the page's fonts and words.
+  requestAnimationFrame(function () {
+    if (navigator.maxTouchPoints > 0 || matchMedia('(any-pointer: coarse)').matches) touchable();
+    layout();
+    canvas.focus({preventScroll: true});
+    showHint();
+  });
   showHint();
 
   function returned() {
@@ -556,12 +613,50 @@ var vantrel = (function () {
       stopped(why);
     }
   }
+  // Files of two builds: the page from one, this script from another (a host
+  // that changed between them, an HTTP cache that kept one). The page and
+  // its files are fetched again past the HTTP cache, and the page loaded
+  // again, once; the program never starts here.
+  var REFETCHED = 'vantrel3-refetched';
+  function refetch(why) {
+    var tried = '';
+    try {
+      tried = sessionStorage.getItem(REFETCHED) || '';
+      sessionStorage.setItem(REFETCHED, BUILD);
+    } catch (e) {
+      tried = BUILD;  // no storage: no second try that could go round
+    }
+    if (tried === BUILD) {
+      cannotStart(why);
+      return;
+    }
+    state.stopped = 'A newer copy of the issue is ready: loading it.';
+    showHint();
+    var again = function () {
+      location.reload();
+    };
+    var files = [location.href, 'vantrel3.js?v=' + vantrelProgram.pageBuild,
+                 'vantrel3.wasm?v=' + BUILD];
+    Promise.all(files.map(function (url) {
+      return fetch(new URL(url, location.href), {cache: 'reload'});
+    })).then(again, again);
+  }
+  // The browser brought the page back as it was left (back, then forward):
+  // the canvas shows the frame it left, whatever the browser kept of it.
+  window.addEventListener('pageshow', function (event) {
+    if (!event.persisted) return;
+    state.restored += 1;
+    if (image) context.putImageData(image, 0, 0);
+    layout();
+    showHint();
+  });
   // What the PC throws when it cannot go on reaches the page as a bare number.
   window.addEventListener('error', function (event) {
     failed(typeof event.error === 'number' ? 'a fault of the PC' : String(event.message));
   });
 
   return {
+    refetch: refetch,
     state: state,
     sleep: sleep,
     nextKey: nextKey,
@@ -575,26 +670,32 @@ var vantrel = (function () {
   };
 })();
 
-// The program comes from vantrel3.wasm beside this script, fetched here so
-// that a failure reaches the page, whatever type the host gives the file.
-Module.instantiateWasm = (function (wasm) {
-  return function (imports, receive) {
-    fetch(wasm)
-        .then(function (response) {
-          if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
-          return response.arrayBuffer();
-        })
-        .then(function (bytes) {
-          return WebAssembly.instantiate(bytes, imports);
-        })
-        .then(function (result) {
-          receive(result.instance);
-        }, function (why) {
-          vantrel.cannotStart(String(why));
-        });
+// The program as compiled above; fetched there so that a failure reaches
+// the page.
+Module.instantiateWasm = function (imports, receive) {
+  if (!vantrelProgram.compiled) {
+    vantrel.refetch('the page and its program are of two builds');
     return {};
-  };
-})(new URL('vantrel3.wasm', document.currentScript.src).href);
+  }
+  var module = null;
+  vantrelProgram.compiled
+      .then(function (compiled) {
+        module = compiled;
+        return WebAssembly.instantiate(compiled, imports);
+      })
+      .then(function (instance) {
+        receive(instance, module);
+      }, function (why) {
+        // Online, a .wasm of another build (its integrity fails) or none:
+        // the page is fetched again, once.
+        if (navigator.onLine && location.protocol !== 'file:') {
+          vantrel.refetch(String(why));
+        } else {
+          vantrel.cannotStart(String(why));
+        }
+      });
+  return {};
+};
 
 Module.onAbort = function (what) {
   vantrel.failed(String(what));

@@ -2,6 +2,7 @@
 
 #include "frontends/web/screens.h"
 #include "images/cp437.h"
+#include "show/show.h"
 
 namespace web {
 namespace {
@@ -107,29 +108,89 @@ std::string html_escape(const std::string& text) {
   return out;
 }
 
+Line log_line(const std::string& line) {
+  if (line.size() > 2 && line[0] == '<') {
+    const size_t close = line.find("> ");
+    if (close != std::string::npos && close > 1 && line.find(' ') > close) {
+      return {Line::Kind::message, line.substr(1, close - 1), line.substr(close + 2)};
+    }
+  }
+  const std::string mark = "-!- ";
+  if (!line.starts_with(mark)) return {Line::Kind::paragraph, {}, line};
+  std::string words;
+  for (size_t at = mark.size(); at < line.size();) {
+    size_t end = line.find(' ', at);
+    if (end == std::string::npos) end = line.size();
+    const std::string word = line.substr(at, end - at);
+    const bool address = word.size() > 2 && word.front() == '[' && word.back() == ']';
+    if (!address) words += (words.empty() ? "" : " ") + word;
+    at = end + 1;
+  }
+  if (!words.empty() && std::string(".!?:").find(words.back()) == std::string::npos) words += '.';
+  return {Line::Kind::event, {}, words};
+}
+
+std::string line_text(const Line& line) {
+  return line.kind == Line::Kind::message ? line.speaker + ": " + line.words : line.words;
+}
+
+std::vector<Section> issue_words() {
+  const auto paragraphs = [](const std::vector<std::string>& texts) {
+    std::vector<Line> lines;
+    for (const std::string& text : texts) lines.push_back({Line::Kind::paragraph, {}, text});
+    return lines;
+  };
+  std::vector<Line> log;
+  for (const std::string& text :
+       image_lines(document_3, HEADING_ROWS, DOCUMENT_3_ROWS - HEADING_ROWS, Layout::log)) {
+    log.push_back(log_line(text));
+  }
+  std::vector<Line> end = paragraphs(image_lines(end_image, 0, END_ROWS, Layout::prose));
+  // The program writes it under the picture as it returns.
+  std::string farewell = farewell_message;
+  while (!farewell.empty() && (farewell.back() == '\n' || farewell.back() == '\r')) {
+    farewell.pop_back();
+  }
+  end.push_back({Line::Kind::paragraph, {}, farewell});
+  return {
+      {static_cast<int>(Screen::title), "The title",
+       paragraphs(image_lines(title_image, 0, TITLE_ROWS, Layout::prose))},
+      {static_cast<int>(Screen::document_1), "Document 1, a picture",
+       paragraphs({"A picture drawn in characters, without words."})},
+      {static_cast<int>(Screen::document_2), "Document 2, the " + heading_caption(document_2),
+       paragraphs(
+           image_lines(document_2, HEADING_ROWS, DOCUMENT_2_ROWS - HEADING_ROWS, Layout::prose))},
+      {static_cast<int>(Screen::document_3), "Document 3, the " + heading_caption(document_3), log},
+      {static_cast<int>(Screen::end), "The end picture", end},
+  };
+}
+
+std::string plain_text() {
+  const std::vector<Section> sections = issue_words();
+  std::string out = "vantrel#3, the final issue\n";
+  for (const Section& section : sections) {
+    out += "\nScreen " + std::to_string(section.screen) + " of " + std::to_string(sections.size()) +
+           ": " + section.name + "\n\n";
+    for (const Line& line : section.lines) out += line_text(line) + "\n";
+  }
+  return out;
+}
+
 std::string page_text_html() {
-  struct Part {
-    Screen screen;
-    std::string name;
-    std::vector<std::string> lines;
-  };
-  const Part parts[] = {
-      {Screen::title, "The title", image_lines(title_image, 0, TITLE_ROWS, Layout::prose)},
-      {Screen::document_1,
-       "Document 1, a picture",
-       {"A picture drawn in characters, without words."}},
-      {Screen::document_2, "Document 2, the " + heading_caption(document_2),
-       image_lines(document_2, HEADING_ROWS, DOCUMENT_2_ROWS - HEADING_ROWS, Layout::prose)},
-      {Screen::document_3, "Document 3, the " + heading_caption(document_3),
-       image_lines(document_3, HEADING_ROWS, DOCUMENT_3_ROWS - HEADING_ROWS, Layout::log)},
-      {Screen::end, "The end picture", image_lines(end_image, 0, END_ROWS, Layout::prose)},
-  };
   std::string out = "<p id=\"now\" role=\"status\" aria-live=\"polite\"></p>\n";
-  for (const Part& part : parts) {
-    const std::string n = std::to_string(static_cast<int>(part.screen));
+  for (const Section& section : issue_words()) {
+    const std::string n = std::to_string(section.screen);
     out += "<section data-screen=\"" + n + "\" aria-labelledby=\"screen-" + n + "\">\n";
-    out += "<h2 id=\"screen-" + n + "\">" + html_escape(part.name) + "</h2>\n";
-    for (const std::string& line : part.lines) out += "<p>" + html_escape(line) + "</p>\n";
+    out += "<h2 id=\"screen-" + n + "\">" + html_escape(section.name) + "</h2>\n";
+    for (const Line& line : section.lines) {
+      if (line.kind == Line::Kind::message) {
+        out += "<p><b>" + html_escape(line.speaker) + ":</b> " + html_escape(line.words) + "</p>\n";
+      } else if (line.kind == Line::Kind::event) {
+        out += "<p><i>" + html_escape(line.words) + "</i></p>\n";
+      } else {
+        out += "<p>" + html_escape(line.words) + "</p>\n";
+      }
+    }
     out += "</section>\n";
   }
   return out;

@@ -51,6 +51,9 @@ constexpr int64_t SHORTEST_SLEEP_NS = 250'000;
 // still wakes this often: the machine's clock never falls far behind.
 constexpr int64_t LONGEST_STILL_NS = 200'000'000;
 static_assert(LONGEST_STILL_NS < pc::Clock::MAX_LAG, "the clock would drop the time slept");
+// Short waits in a row, the clock not moving, after which the page gives
+// itself back to the browser: far more than a coarse clock's tick takes.
+constexpr int STILL_CLOCK_WAITS = 1000;
 
 // The rasteriser's picture, and the canvas's (RGBA) that the page reads.
 std::array<uint32_t, raster::WIDTH * raster::HEIGHT> dots;
@@ -93,11 +96,27 @@ class WebFrontend : public pc::Frontend {
 
   void wait(int64_t deadline_ns) override {
     for (;;) {
-      const int64_t left = deadline_ns - Machine::host_ns();
-      if (left < SHORTEST_SLEEP_NS) break;
+      const int64_t now = Machine::host_ns();
+      const int64_t left = deadline_ns - now;
+      if (left <= 0) break;
       // Whole milliseconds, rounded up: a timer never comes early, so the
       // machine does not wake just short of its deadline and sleep again.
-      const double stood_ms = web_sleep(std::ceil(static_cast<double>(left) / 1e6));
+      double ms = std::ceil(static_cast<double>(left) / 1e6);
+      if (left < SHORTEST_SLEEP_NS) {
+        // A clock that stands still while the page runs (a browser's
+        // virtual time, as link previews and crawlers render pages) never
+        // gets there by itself: the page goes back to the browser, which
+        // moves it on.
+        if (now != still_at_) {
+          still_at_ = now;
+          still_waits_ = 0;
+          break;
+        }
+        if (++still_waits_ < STILL_CLOCK_WAITS) break;
+        still_waits_ = 0;
+        ms = 0;
+      }
+      const double stood_ms = web_sleep(ms);
       if (stood_ms <= 0) break;
       // A hidden page holds the machine still: its time, and so the
       // deadline, go on from where they stood, the rest of the sleep to come.
@@ -254,6 +273,8 @@ class WebFrontend : public pc::Frontend {
   bool keys_taken_ = true;
   Drag drag_;
   web::Screen screen_ = web::Screen::none;
+  int64_t still_at_ = -1;  // the clock at the last short wait
+  int still_waits_ = 0;    // short waits since, with the clock at that
 };
 
 // The page's part in the show's life cycle: it has its display from the

@@ -19,6 +19,7 @@
 
 #include "app/bin_text.h"
 #include "frontends/headless/headless.h"
+#include "frontends/web/page_text.h"
 #include "images/screen_image.h"
 #include "run.h"
 
@@ -67,6 +68,20 @@ TEST(Program, HelpAndVersionPrintOnStandardOutput) {
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "vantrel3 " EXPECTED_VERSION "\n");
   EXPECT_EQ(version.err, "");
+}
+
+// The words for a reader who does not follow the screen: the page's, as
+// plain text, and nothing started.
+TEST(Program, TextPrintsTheIssuesWords) {
+  const Outcome text = cli_test::run({"--text"});
+  EXPECT_EQ(text.status, 0);
+  EXPECT_EQ(text.err, "");
+  EXPECT_EQ(text.out, web::plain_text());
+  EXPECT_NE(text.out.find("\nwren: how did it start?\n"), std::string::npos);
+  const Outcome both = cli_test::run({"--text", "--window"});
+  EXPECT_EQ(both.status, 2);
+  EXPECT_EQ(both.out, "");
+  EXPECT_EQ(cli_test::run({"--text", "--keys", "tap A"}).status, 2);
 }
 
 TEST(Program, ABadCommandLineIsOneLineAndStatus2WithNothingStarted) {

@@ -2,6 +2,8 @@
 // headless program's pictures of the same keys. One case a run:
 //   node browser_test.js CASE PAGE_FOLDER PROGRAM [chromium|firefox]
 'use strict';
+const childProcess = require('child_process');
+const fs = require('fs');
 const path = require('path');
 const url = require('url');
 const {PNG} = require('pngjs');
@@ -20,7 +22,7 @@ const FRAME_END = {document1End: 320};
 const PHONE = {viewport: {width: 390, height: 844}, deviceScaleFactor: 3, isMobile: true,
                hasTouch: true};
 const PHONE_SIDEWAYS = {...PHONE, viewport: {width: 844, height: 390}};
-const DEVICES = {touch: PHONE, drag: PHONE, flick: PHONE, pinch: PHONE};
+const DEVICES = {touch: PHONE, drag: PHONE, flick: PHONE, pinch: PHONE, controls: PHONE};
 const FRAME_NS = 1e12 / 70086;
 
 // The message may be a function, to make (and keep pictures for) only when
@@ -163,6 +165,89 @@ async function toDocument3(page, session) {
 // scrollable box flicked at 0.5 to 3 CSS px/ms coasts as under a steady
 // deceleration of 2060 to 2350 px/s².
 const SLOWING = 2100 / 1e6;  // CSS px/ms²
+
+// The page's network gone (Chromium: the DevTools protocol's emulation;
+// Firefox: WebDriver BiDi's).
+async function offline(page, session, kind) {
+  if (kind === 'firefox') {
+    await page.context().setOffline(true);
+  } else {
+    await session.send('Network.enable');
+    await session.send('Network.emulateNetworkConditions',
+                       {offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1});
+  }
+}
+
+// A build of the page made from the one built here with a byte or so
+// changed in each file, the marks of `copy` (one letter): its folder and the
+// name stamp.py gave it.
+function copyOf(work, copy) {
+  const unstamped = process.env.VANTREL_WEB_UNSTAMPED;
+  const from = path.join(work, `unstamped-${copy}`);
+  const folder = path.join(work, `page-${copy}`);
+  fs.mkdirSync(from);
+  for (const name of fs.readdirSync(unstamped)) {
+    let data = fs.readFileSync(path.join(unstamped, name));
+    if (name.endsWith('.html')) {
+      data = Buffer.from(data.toString().replace('<head>', `<head>\n<!-- vantrel-copy-${copy} -->`));
+    } else if (name.endsWith('.js')) {
+      data = Buffer.concat([data, Buffer.from(`\nvar vantrelCopy = '${copy}';  // vantrel-copy-${copy}\n`)]);
+    } else if (name.endsWith('.wasm')) {
+      // A custom section "copy" at the end, of one byte.
+      data = Buffer.concat([data, Buffer.from([0, 6, 4, ...Buffer.from('copy'), copy.charCodeAt(0)])]);
+    } else {
+      data = Buffer.from(data.toString().replace('{', `{"vantrel_copy": "vantrel-copy-${copy}",`));
+    }
+    fs.writeFileSync(path.join(from, name), data);
+  }
+  const run = childProcess.spawnSync('python3', [process.env.VANTREL_WEB_STAMP, from, folder],
+                                     {encoding: 'utf8'});
+  check(run.status === 0, `stamp.py ended with ${run.status}: ${run.stderr}`);
+  const build = fs.readFileSync(path.join(folder, 'index.html'), 'utf8')
+      .match(/<meta name="vantrel3-build" content="(\w+)">/)[1];
+  return {copy, folder, build};
+}
+
+// The page runs `want` and nothing else, and its service worker keeps that
+// build's files and no other's.
+async function runs(page, want, what) {
+  await d.waitFor(page, () => vantrel.state.draws > 0 || vantrel.state.stopped !== '', `${what}: a picture`);
+  const got = await page.evaluate(() => ({
+    build: vantrel.state.build, stopped: vantrel.state.stopped, copy: window.vantrelCopy,
+    page: (document.head.innerHTML.match(/<!-- vantrel-copy-(\w) -->/) || [])[1],
+    build_of_page: document.querySelector('meta[name="vantrel3-build"]').content,
+    wasm: performance.getEntriesByType('resource').map((e) => new URL(e.name).pathname +
+                                                                 new URL(e.name).search)
+        .filter((n) => n.startsWith('/vantrel3.wasm')),
+  }));
+  const expected = {build: want.build, stopped: '', copy: want.copy, page: want.copy,
+                    build_of_page: want.build, wasm: [`/vantrel3.wasm?v=${want.build}`]};
+  check(JSON.stringify(got) === JSON.stringify(expected),
+        `${what}: the page runs ${JSON.stringify(got)}, not ${JSON.stringify(expected)}`);
+  // The worker of this build, once it has taken over, with its files.
+  const workerOf = (build) => page.evaluate(async (b) => {
+    const names = (await caches.keys()).filter((n) => n.startsWith('vantrel3-'));
+    return navigator.serviceWorker.controller !== null && names.length === 1 && names[0] === `vantrel3-${b}`;
+  }, build);
+  for (let tries = 0; !(await workerOf(want.build)); ++tries) {
+    check(tries < 150, `${what}: no worker of build ${want.build} alone within 15 s`);
+    await d.sleep(100);
+  }
+  const kept = await page.evaluate(async () => {
+    const cache = await caches.open((await caches.keys()).find((n) => n.startsWith('vantrel3-')));
+    const files = {};
+    for (const request of await cache.keys()) {
+      const bytes = new Uint8Array(await (await cache.match(request)).arrayBuffer());
+      const name = new URL(request.url).pathname;
+      files[name] = name.endsWith('.wasm') ? String.fromCharCode(bytes[bytes.length - 1])
+          : (new TextDecoder().decode(bytes).match(/vantrel-copy-(\w)/) || ['', '?'])[1];
+    }
+    return files;
+  });
+  const stray = Object.entries(kept).filter(([, copy]) => copy !== want.copy);
+  check(Object.keys(kept).length >= 6 && stray.length === 0,
+        `${what}: the worker keeps ${JSON.stringify(kept)}`);
+}
 
 async function onward(page, session, key) {
   await d.tap(session, key);
@@ -324,6 +409,59 @@ const cases = {
     await d.keyEvent(session, 'keyUp', 'ArrowDown');
     const keys = (await d.state(page)).keys.slice(told).map((k) => `${k.down ? 'down' : 'up'} ${k.code}`);
     check(keys.join(', ') === 'down ArrowDown, up ArrowDown', `a held key gave ${keys.join(', ')}`);
+    check(/Up Down: scroll while held/.test((await look()).hint) && !/a row/.test((await look()).hint),
+          `with the keys the hint says "${(await look()).hint}"`);
+
+    // The focus on the page's body, as the browser's find bar leaves it:
+    // the keys still reach the show, and the hint says so.
+    await page.evaluate(() => document.activeElement.blur());
+    now = await look();
+    check(await page.evaluate(() => document.activeElement === document.body), 'the focus is not on the body');
+    check(/scroll while held/.test(now.hint), `with the focus on the body the hint says "${now.hint}"`);
+    let r = await around(page, () => d.tap(session, 'ArrowDown', 50));
+    check(r.text === 'down ArrowDown, up ArrowDown' && moved(r.before, r.after) > 0,
+          `Down with the focus on the body gave ${r.text || 'no keys'} and moved ${moved(r.before, r.after)} rows`);
+    // On a button of the page's own, the keys are the button's.
+    await page.focus('#fit');
+    now = await look();
+    check(/click/i.test(now.hint), `with a button focused the hint says "${now.hint}"`);
+    r = await around(page, () => d.tap(session, 'ArrowDown', 50));
+    check(r.keys.length === 0 && moved(r.before, r.after) === 0, `Down on the button gave ${r.text}`);
+  },
+
+  // The controls on a phone: every one a finger's size (44 by 44 CSS px
+  // or more), and at the end picture, which takes no key, no pad: only
+  // what does something there.
+  async controls({page, session}) {
+    const controls = () => page.evaluate(() => Array.from(document.querySelectorAll('button'))
+        .filter((b) => b.getClientRects().length > 0 && !b.hidden)
+        .map((b) => {
+          const box = b.getBoundingClientRect();
+          return {name: b.textContent, width: box.width, height: box.height};
+        }));
+    const small = (list) => list.filter((c) => c.width < 44 || c.height < 44)
+        .map((c) => `${c.name} ${c.width}x${c.height}`);
+    await d.settle(page);
+    let shown = await controls();
+    check(shown.length === 6 && small(shown).length === 0,
+          `at the title: ${JSON.stringify(shown)}, small: ${small(shown).join(', ')}`);
+    const screenBefore = (await page.locator('#screen').boundingBox()).height;
+    const next = async () => {
+      await d.touchTap(session, ...(await centre(page, '#pad [data-code="Escape"]')));
+      await d.settle(page);
+    };
+    await d.touchTap(session, ...(await centre(page, '#screen')));
+    await d.settle(page);
+    for (let i = 0; i < 2; ++i) await next();
+    await d.touchTap(session, ...(await centre(page, '#pad [data-code="Escape"]')));
+    await d.waitFor(page, () => vantrel.state.returned, 'the return of the program');
+    shown = await controls();
+    const names = shown.map((c) => c.name).sort().join(', ');
+    check(names === '4:3, read it again' && small(shown).length === 0,
+          `at the end: ${JSON.stringify(shown)}`);
+    check(!(await page.isVisible('#pad')), 'the pad at the end picture');
+    const screenAfter = (await page.locator('#screen').boundingBox()).height;
+    check(screenAfter >= screenBefore, `the screen at the end is ${screenAfter} px high, before ${screenBefore}`);
   },
 
   // A phone: touch and no keyboard. A tap at the title starts the show,
@@ -860,6 +998,133 @@ const cases = {
     }
   },
 
+  // Back, then forward: the browser brings the page back as it left it,
+  // from its back/forward cache, at the frame it left, and the keys go on
+  // from there. Chromium as a reader's, without Playwright's own switches
+  // (which turn that cache off), and what it says kept the page out of it;
+  // the host as the common ones, caching for 10 minutes.
+  async history({browser, kind, folder, work}) {
+    const server = await d.serve(folder, {cacheControl: 'max-age=600'});
+    fs.mkdirSync(path.join(work, 'elsewhere'));
+    fs.writeFileSync(path.join(work, 'elsewhere', 'index.html'), '<!doctype html><title>elsewhere</title>');
+    const elsewhere = await d.serve(path.join(work, 'elsewhere'));
+    const tabs = kind === 'chromium' ? await d.launchWithTabs() : null;
+    try {
+      const context = tabs ? tabs.context : await browser.newContext();
+      const page = tabs ? tabs.page : await context.newPage();
+      const problems = [];
+      page.on('pageerror', (error) => problems.push(String(error)));
+      const notRestored = [];
+      let session = null;
+      if (tabs) {
+        session = await context.newCDPSession(page);
+        await session.send('Page.enable');
+        session.on('Page.backForwardCacheNotUsed', (event) => notRestored.push(
+            ...event.notRestoredExplanations.map((e) => e.reason)));
+      } else {
+        session = {keyboard: page.keyboard, mouse: page.mouse};
+      }
+      // Another site first, then the show.
+      await page.goto(elsewhere.url.replace('127.0.0.1', 'localhost'), {waitUntil: 'load'});
+      await page.goto(server.url, {waitUntil: 'load'});
+      await d.settle(page);
+      await onward(page, session, 'Space');
+      await onward(page, session, 'PageDown');
+      await page.evaluate(() => {
+        window.stayed = true;
+      });
+      const left = await d.canvas(page);
+      // As the reader's buttons do, and then until the page is there: a page
+      // brought back from the cache has no navigation of its own to wait for.
+      const go = async (where, want) => {
+        await page.evaluate((w) => setTimeout(() => history[w]()), where);
+        for (let tries = 0; ; ++tries) {
+          const at = await page.evaluate(() => location.hostname + (window.vantrel ? ' show' : '')).catch(() => '');
+          if (at === want) return;
+          check(tries < 100, `${where}: the page is at "${at}", not "${want}"`);
+          await d.sleep(100);
+        }
+      };
+      await go('back', 'localhost');
+      await d.sleep(300);
+      await go('forward', '127.0.0.1 show');
+      await d.waitFor(page, () => vantrel.state.draws > 0, 'the show after forward');
+      const back = await page.evaluate(() => ({stayed: window.stayed === true, restored: vantrel.state.restored}));
+      check(notRestored.length === 0, `not brought back from the back/forward cache: ${notRestored.join(', ')}`);
+      check(back.stayed && back.restored === 1, `after back and forward the page is ${JSON.stringify(back)}, ` +
+            'not the one left');
+      const shown = await d.canvas(page);
+      check(d.compare(shown, left).differing === 0 && shown.frame === left.frame,
+            () => `after back and forward the canvas (frame ${shown.frame}) is not the one left (frame ` +
+                  `${left.frame})` + d.keep(left, 'history-left.png') + d.keep(shown, 'history-back.png'));
+      const r = await around(page, () => d.tap(session, 'ArrowDown', 50));
+      check(r.text === 'down ArrowDown, up ArrowDown' && moved(r.before, r.after) > 0,
+            `Down after back and forward gave ${r.text || 'no keys'}, moved ${moved(r.before, r.after)} rows`);
+      check(problems.length === 0, `the page reported: ${problems.join('; ')}`);
+      if (!tabs) await context.close();
+    } finally {
+      if (tabs) await tabs.close();
+      await server.close();
+      await elsewhere.close();
+    }
+  },
+
+  // As link previews and crawlers render a page: Chromium headless on
+  // virtual time, a screenshot once 6 s of it have passed. Each of 10 runs
+  // ends by itself, and shows the title, dot for dot.
+  async preview({url, work, program}) {
+    const title = d.headlessPicture(program, SCRIPT, FRAME.title, path.join(work, 'title.png'));
+    const firstLit = (picture) => {
+      for (let i = 0; i < picture.width * picture.height; ++i) {
+        const o = i * 4;
+        if (picture.dots[o] > 0 || picture.dots[o + 1] > 0 || picture.dots[o + 2] > 0) {
+          return [i % picture.width, Math.floor(i / picture.width)];
+        }
+      }
+      return null;
+    };
+    const [tx, ty] = firstLit(title);
+    const root = typeof process.getuid === 'function' && process.getuid() === 0;
+    for (let run = 1; run <= 10; ++run) {
+      const shot = path.join(work, `preview-${run}.png`);
+      const profile = path.join(work, `preview-profile-${run}`);
+      const started = Date.now();
+      // Not spawnSync: this process serves the page.
+      const ran = await new Promise((resolve) => {
+        const child = childProcess.spawn('chromium', [
+          '--headless', ...(root ? ['--no-sandbox'] : []), `--user-data-dir=${profile}`,
+          '--virtual-time-budget=6000', `--screenshot=${shot}`, '--window-size=1000,700', url],
+          {stdio: 'ignore'});
+        const timer = setTimeout(() => child.kill('SIGKILL'), 30000);
+        child.once('exit', (status, signal) => {
+          clearTimeout(timer);
+          resolve({status, signal});
+        });
+      });
+      const took = Date.now() - started;
+      check(ran.status === 0, `run ${run}: chromium ended with ${ran.status} ${ran.signal || ''} after ${took} ms`);
+      check(fs.existsSync(shot), `run ${run}: no screenshot`);
+      const picture = d.readPng(shot);
+      const lit = firstLit(picture);
+      let differing = -1;
+      if (lit) {
+        const [left, top] = [lit[0] - tx, lit[1] - ty];
+        const region = {width: 720, height: 400, dots: Buffer.alloc(720 * 400 * 4)};
+        if (left >= 0 && top >= 0 && left + 720 <= picture.width && top + 400 <= picture.height) {
+          for (let y = 0; y < 400; ++y) {
+            picture.dots.copy(region.dots, y * 720 * 4, ((top + y) * picture.width + left) * 4,
+                              ((top + y) * picture.width + left + 720) * 4);
+          }
+          differing = d.compare(region, title).differing;
+        }
+      }
+      check(differing === 0, () => `run ${run}: the screenshot shows no title (${differing} dots differ)` +
+            d.keep(picture, `preview-${run}.png`));
+      fs.rmSync(profile, {recursive: true, force: true, maxRetries: 10, retryDelay: 100});
+      console.log(`preview ${run}: the title, ${took} ms`);
+    }
+  },
+
   // Opened from a folder. Chromium does not let the page read its .wasm
   // there, and the page says how to read it instead of staying black;
   // Firefox reads files beside the page, and the show starts.
@@ -913,6 +1178,68 @@ const cases = {
     await named('The end picture');
   },
 
+  // A new build on the host, a byte changed in each file: on a host that
+  // tells the browser's cache to keep files for 10 minutes, and on one that
+  // says nothing. Reloaded, the page runs the new build, all of it, and so
+  // does a new tab; offline afterwards, it still does.
+  async update({browser, kind, work}) {
+    const a = copyOf(work, 'A');
+    const b = copyOf(work, 'B');
+    check(a.build !== b.build, 'two builds of one name');
+    for (const cacheControl of ['max-age=600', null]) {
+      const host = `a host with ${cacheControl ? `Cache-Control: ${cacheControl}` : 'no Cache-Control'}`;
+      const server = await d.serve(a.folder, {cacheControl});
+      try {
+        const context = await browser.newContext({viewport: {width: 1000, height: 700}});
+        const page = await context.newPage();
+        const problems = [];
+        page.on('pageerror', (error) => problems.push(String(error)));
+        await page.goto(server.url, {waitUntil: 'load'});
+        const session = kind === 'chromium' ? await context.newCDPSession(page) : null;
+        await runs(page, a, `build A from ${host}`);
+        server.use(b.folder);
+        const tab = await context.newPage();
+        await tab.goto(server.url, {waitUntil: 'load'});
+        await runs(tab, b, `build B from ${host}, in a new tab`);
+        await tab.close();
+        await page.reload({waitUntil: 'load'});
+        await runs(page, b, `build B from ${host}, after a reload`);
+        await page.reload({waitUntil: 'load'});
+        await runs(page, b, `build B from ${host}, after two reloads`);
+        await offline(page, session, kind);
+        await server.close();
+        await page.reload({waitUntil: 'load'});
+        await runs(page, b, `build B from ${host}, offline`);
+        await d.settle(page);
+        check(problems.length === 0, `the page reported: ${problems.join('; ')}`);
+        await context.close();
+      } finally {
+        await server.close();
+      }
+    }
+    // A host caught between the two: A's page, B's script and program. The
+    // page fetches itself again, once, and never starts the program; once
+    // the host is all B, a reload runs B.
+    const between = path.join(work, 'page-between');
+    fs.cpSync(b.folder, between, {recursive: true});
+    fs.copyFileSync(path.join(a.folder, 'index.html'), path.join(between, 'index.html'));
+    const server = await d.serve(between, {cacheControl: 'max-age=600'});
+    try {
+      const context = await browser.newContext();
+      const page = await context.newPage();
+      await page.goto(server.url, {waitUntil: 'load'});
+      await d.waitFor(page, () => /cannot load/.test(vantrel.state.stopped), 'a word on two builds');
+      const s = await d.state(page);
+      check(s.draws === 0 && s.frame === -1, `a page of two builds drew ${s.draws} pictures`);
+      server.use(b.folder);
+      await page.reload({waitUntil: 'load'});
+      await runs(page, b, 'build B once the host has all of it');
+      await context.close();
+    } finally {
+      await server.close();
+    }
+  },
+
   // Opened once, the page comes again without a network: its service worker
   // kept its files. Offline (Chromium: the DevTools protocol's emulation;
   // Firefox: WebDriver BiDi's; and the host gone too), a reload brings the
@@ -921,18 +1248,12 @@ const cases = {
     await d.settle(page);
     await d.waitFor(page, () => navigator.serviceWorker.controller !== null,
                     'the service worker taking the page');
-    const kept = await page.evaluate(async () => (await (await caches.open('vantrel3-page')).keys())
-        .map((r) => new URL(r.url).pathname).sort());
+    const kept = await page.evaluate(async () => (await (await caches.open(`vantrel3-${vantrel.state.build}`))
+        .keys()).map((r) => new URL(r.url).pathname).sort());
     const files = ['/', '/icon-192.png', '/icon-512.png', '/icon-maskable-512.png', '/index.html',
                    '/manifest.webmanifest', '/service-worker.js', '/vantrel3.js', '/vantrel3.wasm'];
     check(JSON.stringify(kept) === JSON.stringify(files), `the service worker kept ${kept.join(', ')}`);
-    if (kind === 'firefox') {
-      await page.context().setOffline(true);
-    } else {
-      await session.send('Network.enable');
-      await session.send('Network.emulateNetworkConditions',
-                         {offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1});
-    }
+    await offline(page, session, kind);
     await server.close();
     const asked = server.requests;
     await page.reload({waitUntil: 'load'});

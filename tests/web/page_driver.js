@@ -5,6 +5,7 @@
 // headless program's pictures of the same keys.
 'use strict';
 const childProcess = require('child_process');
+const crypto = require('crypto');
 const fs = require('fs');
 const http = require('http');
 const os = require('os');
@@ -16,23 +17,36 @@ const WIDTH = 720;
 const HEIGHT = 400;
 
 // The page's files, as any static host would give them; `requests` counts
-// what it was asked for. Closed, it answers nothing more.
-function serve(folder) {
+// what it was asked for. Closed, it answers nothing more. `cacheControl`:
+// what the host tells the browser's HTTP cache (null: nothing, which leaves
+// the browser to guess). `use` serves another folder from then on, as a
+// host that a new build was copied to.
+function serve(folder, {cacheControl = 'no-store'} = {}) {
   const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
                  '.webmanifest': 'application/manifest+json'};
   let requests = 0;
+  let served = folder;
   const server = http.createServer((request, response) => {
     ++requests;
     const name = path.basename(new URL(request.url, 'http://x').pathname) || 'index.html';
-    const file = path.join(folder, name);
+    const file = path.join(served, name);
     fs.readFile(file, (error, data) => {
       if (error) {
         response.writeHead(404);
         response.end();
         return;
       }
-      response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-                               'Cache-Control': 'no-store'});
+      // Validators, as static hosts give them, and a 304 when they match.
+      const tag = `"${crypto.createHash('sha1').update(data).digest('hex')}"`;
+      const headers = {'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+                       'ETag': tag, 'Last-Modified': fs.statSync(file).mtime.toUTCString()};
+      if (cacheControl) headers['Cache-Control'] = cacheControl;
+      if (request.headers['if-none-match'] === tag) {
+        response.writeHead(304, headers);
+        response.end();
+        return;
+      }
+      response.writeHead(200, headers);
       response.end(data);
     });
   });
@@ -43,6 +57,9 @@ function serve(folder) {
       resolve({url: `http://127.0.0.1:${server.address().port}/`,
                get requests() {
                  return requests;
+               },
+               use: (other) => {
+                 served = other;
                },
                close: () => {
                  closed = closed || new Promise((done) => {

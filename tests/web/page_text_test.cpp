@@ -107,13 +107,81 @@ TEST(PageText, TheIssueInWords) {
   has("<p>vantrel#3 - the last page</p>");
   has("<p>Hello again, and for the last time.</p>\n<p>This is the third issue of vantrel, and it "
       "is also the final one. We did not plan it that way when we started.");
-  has("<p>&lt;wren&gt; ok, we're recording. well, i'm copying this window into a text file, which "
-      "is the same thing.</p>\n<p>&lt;moth&gt; hello, text file.</p>");
+  // The interview as a conversation: speaker and words, events in prose,
+  // none of the log's markup.
+  has("<p><i>wren changed the topic to: the last interview. be nice.</i></p>\n"
+      "<p><i>moth has joined #vantrel.</i></p>\n"
+      "<p><b>wren:</b> ok, we're recording. well, i'm copying this window into a text file, "
+      "which is the same thing.</p>\n<p><b>moth:</b> hello, text file.</p>");
+  has("<p><i>moth has quit (end of line).</i></p>");
+  for (const char* markup : {"&lt;wren&gt;", "&lt;moth&gt;", "-!-", "moth@basement"}) {
+    EXPECT_EQ(html.find(markup), std::string::npos) << markup;
+  }
+  // The farewell the program writes under the end picture.
+  has("<p>as promised, the d is round.</p>\n<p>thanks for reading vantrel#3 the final issue!</p>\n"
+      "</section>");
   // None of the headings' or pictures' character art: no shade, no block.
   for (const char* art : {"\xE2\x96\x91", "\xE2\x96\x92", "\xE2\x96\x93", "\xE2\x96\x88",
                           "\xE2\x96\x80", "\xE2\x96\x84", "\xE2\x96\x8C", "\xE2\x96\x90"}) {
     EXPECT_EQ(html.find(art), std::string::npos) << art;
   }
+}
+
+TEST(LogLine, SpeakerAndWordsOrAnEventInProse) {
+  using Kind = web::Line::Kind;
+  struct Case {
+    const char* line;
+    web::Line want;
+  };
+  const Case cases[] = {
+      {"<wren> how did it start?", {Kind::message, "wren", "how did it start?"}},
+      {"<moth> a <b> inside stays", {Kind::message, "moth", "a <b> inside stays"}},
+      {"-!- moth [moth@basement] has joined #vantrel",
+       {Kind::event, "", "moth has joined #vantrel."}},
+      {"-!- moth [moth@basement] has quit (end of line)",
+       {Kind::event, "", "moth has quit (end of line)."}},
+      {"-!- wren changed the topic to: the d was fine",
+       {Kind::event, "", "wren changed the topic to: the d was fine."}},
+      {"-!- it ends already!", {Kind::event, "", "it ends already!"}},
+      // Not a log's line: a paragraph as it stands.
+      {"<not a name> words", {Kind::paragraph, "", "<not a name> words"}},
+      {"<> nobody", {Kind::paragraph, "", "<> nobody"}},
+      {"plain words", {Kind::paragraph, "", "plain words"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const web::Line got = web::log_line(c.line);
+    EXPECT_EQ(static_cast<int>(got.kind), static_cast<int>(c.want.kind));
+    EXPECT_EQ(got.speaker, c.want.speaker);
+    EXPECT_EQ(got.words, c.want.words);
+  }
+}
+
+// The plain text has the page's words, screen by screen, line for line.
+TEST(PlainText, TheSameWordsAsThePage) {
+  const std::string text = web::plain_text();
+  const std::vector<web::Section> sections = web::issue_words();
+  ASSERT_EQ(sections.size(), 5u);
+  size_t at = 0;
+  for (const web::Section& section : sections) {
+    const std::string heading =
+        "\nScreen " + std::to_string(section.screen) + " of 5: " + section.name + "\n\n";
+    const size_t found = text.find(heading, at);
+    ASSERT_NE(found, std::string::npos) << heading;
+    at = found + heading.size();
+    for (const web::Line& line : section.lines) {
+      const std::string want = web::line_text(line) + "\n";
+      ASSERT_EQ(text.compare(at, want.size(), want), 0) << want;
+      at += want.size();
+    }
+  }
+  EXPECT_EQ(at, text.size());
+  for (const char* words : {"\nwren: how did it start?\n", "\nmoth has joined #vantrel.\n",
+                            "\nthanks for reading vantrel#3 the final issue!\n"}) {
+    EXPECT_NE(text.find(words), std::string::npos) << words;
+  }
+  EXPECT_EQ(text.find("<wren>"), std::string::npos);
+  EXPECT_EQ(text.find('\r'), std::string::npos);
 }
 
 TEST(HtmlEscape, MarkupInTheWritingStaysWriting) {

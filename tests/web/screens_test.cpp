@@ -88,6 +88,63 @@ TEST(ScreenShown, NamedFromTheScreensOwnCells) {
   EXPECT_EQ(std::memcmp(named.frames[4].text.data(), end_image, END_ROWS * 160), 0);
 }
 
+// The frames of a run at the given numbers.
+std::vector<pc::Frame> frames_at(const std::string& keys, const std::vector<int64_t>& numbers) {
+  std::vector<pc::Frame> frames(numbers.size());
+  headless::HeadlessOptions options;
+  options.keep = headless::HeadlessOptions::Keep::None;
+  options.on_frame = [&](const pc::Frame& f) {
+    for (size_t i = 0; i < numbers.size(); ++i) {
+      if (f.number <= numbers[i]) frames[i] = f;
+    }
+  };
+  test_run::run(keys, the_program, options);
+  return frames;
+}
+
+// A document is told from one frame alone, wherever in it the reader is:
+// the position bar the viewer redraws (the footer's third row, columns 7 to
+// 31) is not the footer's, the rest of the footer is.
+TEST(ScreenShown, ADocumentMovedOnIsToldFromItsFrameAlone) {
+  const std::string keys =
+      "at 60 tap Space at 250 tap End at 330 tap Esc at 450 tap PgDn at 520 tap Esc "
+      "at 640 tap End at 720 tap Esc";
+  const std::vector<pc::Frame> frames = frames_at(keys, {320, 510, 710});
+  const Screen want[] = {Screen::document_1, Screen::document_2, Screen::document_3};
+  for (size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE(frames[i].number);
+    const uint8_t* bar = frames[i].text.data() + (21 + 2) * 160;
+    const auto* stored = reinterpret_cast<const uint8_t*>(footer_image + 2 * IMAGE_COLUMNS);
+    ASSERT_NE(std::memcmp(bar + 6 * 2, stored + 6 * 2, 2), 0) << "the bar's first cell as stored";
+    EXPECT_EQ(web::screen_shown(frames[i], Screen::none), want[i]);
+    EXPECT_EQ(web::screen_shown(frames[i], Screen::title), want[i]);
+  }
+  // Next to the bar, the footer's own cells: one changed, it is no footer.
+  for (const int column : {5, 31}) {
+    SCOPED_TRACE(column);
+    pc::Frame f = frames[1];
+    f.text[(23 * 80 + column) * 2] = 'x';
+    EXPECT_EQ(web::screen_shown(f, Screen::title), Screen::title);
+  }
+}
+
+// A cell of code 00h shows as a blank, whatever its colour: rows of them in
+// the window are no row of any document, and leave it named.
+TEST(ScreenShown, RowsOfNulAreBlank) {
+  const pc::Frame shown = frames_at(
+      "at 60 tap Space at 250 tap Esc at 380 tap PgDn at 450 tap Esc at 580 tap Esc", {440})[0];
+  ASSERT_EQ(web::screen_shown(shown, Screen::none), Screen::document_2);
+  for (const uint8_t attribute : {0x00, 0x07, 0x4F}) {
+    SCOPED_TRACE(static_cast<int>(attribute));
+    pc::Frame f = shown;
+    for (int cell = 10 * 80; cell < 20 * 80; ++cell) {
+      f.text[cell * 2] = 0x00;
+      f.text[cell * 2 + 1] = attribute;
+    }
+    EXPECT_EQ(web::screen_shown(f, Screen::none), Screen::document_2);
+  }
+}
+
 // What fits no screen, or more than one, names none.
 TEST(ScreenShown, KeepsTheLastNameWhenTheCellsDoNotTell) {
   pc::Frame blank;

@@ -2,6 +2,9 @@
 //  - the size of the page's files;
 //  - from the start of the page's load to its first frame, and to the
 //    title's first frame, over several loads;
+//  - the first frame beside a page that only draws a blank canvas, on a
+//    host caching for 10 minutes: cold (a new browser, and a new profile
+//    in a running one) and warm (loaded again in the same profile);
 //  - how many frames of the first fades the display's refreshes showed, and
 //    the PC's frames a second on the page's clock, over 10 s at the end;
 //  - CPU time of the renderers over 10 s at the title, waiting for a key.
@@ -31,6 +34,59 @@ function titleFrame(program, work) {
 }
 
 const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
+
+// A page of the same size that draws a blank picture on its canvas as soon
+// as it can, and says when.
+const BLANK = `<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>a blank canvas</title></head>
+<body style="margin:0;background:#000"><canvas id="screen" width="720" height="400"></canvas>
+<script>
+document.getElementById('screen').getContext('2d', {alpha: false})
+    .putImageData(new ImageData(720, 400), 0, 0);
+window.firstFrameAt = performance.now();
+</script></body></html>
+`;
+const firstFrame = () => {
+  const at = window.vantrel ? vantrel.state.firstFrameAt : window.firstFrameAt;
+  return at > 0 ? at : 0;
+};
+
+// ms from the start of the load to the first frame, of the show and of the
+// blank page in turn, `loads` times each.
+async function beside(show, blank, loads) {
+  const figures = {};
+  const add = (what, ms) => (figures[what] = figures[what] || []).push(ms);
+  const load = async (page, url) => {
+    await page.goto(url);
+    await page.waitForFunction(firstFrame, null, {polling: 10, timeout: 20000});
+    return page.evaluate(firstFrame);
+  };
+  for (let i = 0; i < loads; ++i) {
+    for (const [name, url] of [['show', show], ['blank', blank]]) {
+      const fresh = await d.launch();
+      try {
+        add(`${name}, a new browser`, await load(await fresh.newPage(), url));
+      } finally {
+        await fresh.close();
+      }
+    }
+  }
+  const browser = await d.launch();
+  try {
+    for (let i = 0; i < loads; ++i) {
+      for (const [name, url] of [['show', show], ['blank', blank]]) {
+        const context = await browser.newContext();
+        add(`${name}, a new profile`, await load(await context.newPage(), url));
+        await d.sleep(300);
+        add(`${name}, warm`, await load(await context.newPage(), url));
+        await context.close();
+      }
+    }
+  } finally {
+    await browser.close();
+  }
+  return figures;
+}
 
 async function main() {
   const [folder, program] = process.argv.slice(2);
@@ -69,6 +125,23 @@ async function main() {
     console.log(`load to the title's first frame (frame ${title}, after the prompt's fade): ` +
                 `median ${median(toTitle).toFixed(0)} ms (${list(toTitle)})`);
     console.log(`frames of the first fades shown at the display's refreshes: ${shown.join(', ')}`);
+
+    const blankFolder = path.join(work, 'blank');
+    fs.mkdirSync(blankFolder);
+    fs.writeFileSync(path.join(blankFolder, 'index.html'), BLANK);
+    const cached = await d.serve(folder, {cacheControl: 'max-age=600'});
+    const blank = await d.serve(blankFolder, {cacheControl: 'max-age=600'});
+    try {
+      const figures = await beside(cached.url, blank.url, LOADS);
+      for (const kind of ['a new browser', 'a new profile', 'warm']) {
+        const [s, b] = [figures[`show, ${kind}`], figures[`blank, ${kind}`]];
+        console.log(`first frame, ${kind}: the show ${median(s).toFixed(0)} ms (${list(s)}), a blank ` +
+                    `canvas ${median(b).toFixed(0)} ms (${list(b)}): ${(median(s) / median(b)).toFixed(2)} times`);
+      }
+    } finally {
+      await cached.close();
+      await blank.close();
+    }
 
     const {page, session} = await d.openShow(browser, server.url);
     await d.settle(page);
