@@ -8,7 +8,7 @@
 #include "frontends/terminal/sequences.h"
 #include "pc/keys.h"
 
-namespace vt {
+namespace terminal {
 
 namespace {
 
@@ -334,4 +334,4 @@ int64_t InputDecoder::deadline() const {
   }
 }
 
-}  // namespace vt
+}  // namespace terminal

@@ -11,7 +11,7 @@
 
 #include "pc/keyboard.h"
 
-namespace vt {
+namespace terminal {
 
 enum class KeyAction : uint8_t { Press, Repeat, Release };
 
@@ -106,4 +106,4 @@ class InputDecoder {
   std::vector<size_t> text_events_;
 };
 
-}  // namespace vt
+}  // namespace terminal

@@ -6,7 +6,7 @@
 
 #include "pc/keys.h"
 
-namespace vt {
+namespace terminal {
 
 namespace {
 constexpr int64_t MS = 1'000'000;
@@ -149,4 +149,4 @@ int64_t KeyHold::deadline() const {
   return down_ ? deadline_ : std::numeric_limits<int64_t>::max();
 }
 
-}  // namespace vt
+}  // namespace terminal

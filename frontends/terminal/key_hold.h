@@ -10,7 +10,7 @@
 
 #include "pc/keyboard.h"
 
-namespace vt {
+namespace terminal {
 
 // A break code that comes right after the make code of its key is a
 // stroke: the key is up again once a program has had one pass over it.
@@ -44,8 +44,6 @@ class KeyHold {
   void release_all(std::vector<KeyChange>& out);
   int64_t deadline() const;  // INT64_MAX when no key is down
 
-  // The terminal's repeat interval as learnt (0: none seen yet).
-  int64_t interval_ns() const { return interval_; }
   // How long a key stays down after each of its repeats: under two
   // repeat intervals, so it stops soon after the repeats do.
   int64_t repeat_hold_ns() const;
@@ -80,4 +78,4 @@ class KeyHold {
   int64_t late_ = LATE_NS;  // how late a repeat may come
 };
 
-}  // namespace vt
+}  // namespace terminal

@@ -6,7 +6,7 @@
 
 #include "pc/keys.h"
 
-namespace vt {
+namespace terminal {
 
 namespace {
 
@@ -247,4 +247,4 @@ bool sequence_key(Form form, uint32_t number, pc::Key& key) {
   return false;
 }
 
-}  // namespace vt
+}  // namespace terminal

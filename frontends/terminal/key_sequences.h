@@ -6,7 +6,7 @@
 
 #include "pc/keyboard.h"
 
-namespace vt {
+namespace terminal {
 
 // How a terminal sends a key.
 enum class Form : uint8_t {
@@ -31,4 +31,4 @@ struct KeySequence {
 // codes below 80h are the bytes of the same keys.
 bool sequence_key(Form form, uint32_t number, pc::Key& key);
 
-}  // namespace vt
+}  // namespace terminal

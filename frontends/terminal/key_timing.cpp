@@ -5,7 +5,7 @@
 #include "pc/clock.h"
 #include "pc/machine.h"
 
-namespace vt {
+namespace terminal {
 
 using pc::Machine;
 
@@ -105,4 +105,4 @@ bool KeyTiming::expire(int64_t now) {
   return !changes_.empty();
 }
 
-}  // namespace vt
+}  // namespace terminal

@@ -12,7 +12,7 @@
 #include "frontends/terminal/input_decoder.h"
 #include "frontends/terminal/key_hold.h"
 
-namespace vt {
+namespace terminal {
 
 class KeyTiming {
  public:
@@ -45,4 +45,4 @@ class KeyTiming {
   bool last_was_make_ = false;
 };
 
-}  // namespace vt
+}  // namespace terminal

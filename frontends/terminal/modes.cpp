@@ -2,7 +2,7 @@
 
 #include "frontends/terminal/sequences.h"
 
-namespace vt {
+namespace terminal {
 
 namespace {
 
@@ -64,4 +64,4 @@ std::string give_back_modes(const ModeStates& found) {
   return s;
 }
 
-}  // namespace vt
+}  // namespace terminal

@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-namespace vt {
+namespace terminal {
 
 // A mode's state as the terminal answered it: a DEC private mode's DECRPM
 // value (0 not recognised or not asked, 1 set, 2 reset, 3 permanently set,
@@ -58,4 +58,4 @@ const TerminalMode* dec_mode_row(int dec);
 std::string take_modes(const ModeStates& found);
 std::string give_back_modes(const ModeStates& found);
 
-}  // namespace vt
+}  // namespace terminal

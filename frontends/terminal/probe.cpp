@@ -14,7 +14,7 @@
 #include "pc/clock.h"
 #include "pc/machine.h"
 
-namespace vt {
+namespace terminal {
 
 Answers ask(Tty& tty, InputDecoder& decoder, const std::string& q, int64_t deadline_ns,
             bool through_signals) {
@@ -59,4 +59,4 @@ bool palette_takes_sets(Tty& tty, InputDecoder& decoder, const Answers& found,
   return true;
 }
 
-}  // namespace vt
+}  // namespace terminal

@@ -10,7 +10,7 @@
 #include "frontends/terminal/renderer.h"
 #include "frontends/terminal/tty.h"
 
-namespace vt {
+namespace terminal {
 
 // Asks and waits for the answers, at most until the host time deadline_ns.
 // Keys typed meanwhile are dropped. Stops early on a terminating signal
@@ -33,4 +33,4 @@ struct Terminfo {
 };
 Terminfo read_terminfo(int fd);
 
-}  // namespace vt
+}  // namespace terminal

@@ -4,7 +4,7 @@
 
 #include "frontends/terminal/sequences.h"
 
-namespace vt {
+namespace terminal {
 
 namespace {
 
@@ -130,4 +130,4 @@ bool string_answer(char kind, std::string_view s, Event& e) {
   return false;
 }
 
-}  // namespace vt
+}  // namespace terminal

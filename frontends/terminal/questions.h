@@ -11,7 +11,7 @@
 #include "frontends/terminal/input_decoder.h"
 #include "frontends/terminal/modes.h"
 
-namespace vt {
+namespace terminal {
 
 struct Answers {
   bool answered = false;  // the device attributes came back: all the others are in
@@ -39,4 +39,4 @@ bool csi_answer(const CsiParams& p, uint8_t final_byte, Event& e);
 // colour, the cursor style); false for none.
 bool string_answer(char kind, std::string_view s, Event& e);
 
-}  // namespace vt
+}  // namespace terminal

@@ -8,7 +8,7 @@
 #include "frontends/terminal/sequences.h"
 #include "images/cp437.h"
 
-namespace vt {
+namespace terminal {
 
 namespace {
 
@@ -298,4 +298,4 @@ void Renderer::render(const pc::Frame& frame, std::string& out) {
   if (caps_.synchronized) out += seq::END_SYNCHRONIZED;
 }
 
-}  // namespace vt
+}  // namespace terminal

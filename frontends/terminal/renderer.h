@@ -10,7 +10,7 @@
 
 #include "pc/machine.h"
 
-namespace vt {
+namespace terminal {
 
 // None: the terminal's own colours only, bright text in bold and cells
 // lighter behind than in front in reverse video.
@@ -82,4 +82,4 @@ class Renderer {
   int cursor_row_ = -1, cursor_col_ = -1;
 };
 
-}  // namespace vt
+}  // namespace terminal

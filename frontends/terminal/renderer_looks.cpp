@@ -5,7 +5,7 @@
 #include "frontends/terminal/color_keys.h"
 #include "frontends/terminal/renderer.h"
 
-namespace vt {
+namespace terminal {
 
 namespace {
 
@@ -117,4 +117,4 @@ void Renderer::looks(const pc::Frame& f, Screen& s) const {
   }
 }
 
-}  // namespace vt
+}  // namespace terminal

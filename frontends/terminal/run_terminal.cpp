@@ -16,7 +16,7 @@
 #include "frontends/terminal/signals.h"
 #include "pc/machine.h"
 
-namespace vt {
+namespace terminal {
 
 namespace {
 
@@ -244,8 +244,8 @@ int run_terminal(const std::function<void()>& program, const FrameWritten& on_wr
   return frontends::signals::run_show_posix(host, program);
 }
 
-}  // namespace vt
+}  // namespace terminal
 
 int run_in_terminal(const std::function<void()>& program) {
-  return vt::run_terminal(program);
+  return terminal::run_terminal(program);
 }

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace vt::seq {
+namespace terminal::seq {
 
 std::string move_to(int row, int column) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
@@ -38,4 +38,4 @@ std::string ask_color(int index) {
   return "\x1b]4;" + std::to_string(index) + ";?\x1b\\";
 }
 
-}  // namespace vt::seq
+}  // namespace terminal::seq

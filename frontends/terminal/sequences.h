@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace vt::seq {
+namespace terminal::seq {
 
 inline constexpr std::string_view RESET_ATTRIBUTES = "\x1b[0m";  // SGR 0
 inline constexpr std::string_view HOME = "\x1b[H";
@@ -43,4 +43,4 @@ std::string set_color(int index, const std::array<int, 3>& rgb8);
 std::string set_color16(int index, const std::array<uint16_t, 3>& rgb16);
 std::string ask_color(int index);
 
-}  // namespace vt::seq
+}  // namespace terminal::seq

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstring>
 
-namespace vt::signals {
+namespace terminal::signals {
 
 namespace {
 using frontends::signals::handle;
@@ -117,4 +117,4 @@ int64_t bounded(int64_t deadline_ns) {
   return at == 0 ? deadline_ns : std::min(deadline_ns, at + GIVE_BACK_NS);
 }
 
-}  // namespace vt::signals
+}  // namespace terminal::signals

@@ -11,7 +11,7 @@
 
 #include "frontends/common/signals.h"
 
-namespace vt::signals {
+namespace terminal::signals {
 
 using frontends::signals::die_of;
 using frontends::signals::drain;
@@ -38,4 +38,4 @@ constexpr int64_t GIVE_BACK_NS = 400'000'000;
 // `deadline_ns`, or earlier once an ending signal has come.
 int64_t bounded(int64_t deadline_ns);
 
-}  // namespace vt::signals
+}  // namespace terminal::signals

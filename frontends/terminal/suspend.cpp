@@ -16,7 +16,7 @@
 #include "frontends/terminal/signals.h"
 #include "frontends/terminal/terminal_frontend.h"
 
-namespace vt {
+namespace terminal {
 
 using pc::Machine;
 
@@ -162,4 +162,4 @@ void TerminalFrontend::resized() {
   send_pending();
 }
 
-}  // namespace vt
+}  // namespace terminal

@@ -13,7 +13,7 @@
 #include "frontends/terminal/signals.h"
 #include "pc/clock.h"
 
-namespace vt {
+namespace terminal {
 
 using pc::Machine;
 
@@ -170,4 +170,4 @@ std::string TerminalFrontend::outside() const {
   return s.empty() ? s : std::string(seq::RESET_ATTRIBUTES) + s;
 }
 
-}  // namespace vt
+}  // namespace terminal

@@ -16,7 +16,7 @@
 #include "frontends/terminal/tty.h"
 #include "pc/machine.h"
 
-namespace vt {
+namespace terminal {
 
 // Told of every frame that went out: its number, the host time, its size.
 using FrameWritten = std::function<void(int64_t frame, int64_t host_ns, size_t bytes)>;
@@ -95,4 +95,4 @@ class TerminalFrontend : public pc::Frontend {
   int columns_ = 80, rows_ = 25;
 };
 
-}  // namespace vt
+}  // namespace terminal

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace vt {
+namespace terminal {
 
 namespace {
 bool has_string(const char* name) {
@@ -47,4 +47,4 @@ Terminfo read_terminfo(int fd) {
   return t;
 }
 
-}  // namespace vt
+}  // namespace terminal

@@ -12,7 +12,7 @@
 #include "frontends/terminal/signals.h"
 #include "pc/machine.h"
 
-namespace vt {
+namespace terminal {
 
 Tty::~Tty() {
   leave_raw();
@@ -143,4 +143,4 @@ int Tty::output_queued() const {
   return n;
 }
 
-}  // namespace vt
+}  // namespace terminal

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace vt {
+namespace terminal {
 
 class Tty {
  public:
@@ -52,4 +52,4 @@ class Tty {
   termios saved_{};
 };
 
-}  // namespace vt
+}  // namespace terminal

@@ -11,11 +11,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  vt::InputDecoder d;
-  vt::KeyHold hold;
+  terminal::InputDecoder d;
+  terminal::KeyHold hold;
   d.set_exact(data[0] & 1);
-  std::vector<vt::Event> events;
-  std::vector<vt::KeyChange> changes;
+  std::vector<terminal::Event> events;
+  std::vector<terminal::KeyChange> changes;
   int64_t t = 0;
   size_t i = 1;
   // Each read: a length byte, a gap byte (ms), then that many bytes.
@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (d.deadline() <= t) d.expire(d.deadline(), events);
     d.feed(std::string_view(reinterpret_cast<const char*>(data + i), n), t, events);
     i += n;
-    for (const vt::Event& e : events) {
-      if (e.type != vt::Event::Type::Key) continue;
+    for (const terminal::Event& e : events) {
+      if (e.type != terminal::Event::Type::Key) continue;
       if (pc::key_name(e.key) == nullptr && !e.key.extended) std::abort();
       if (!e.exact) hold.press(e.key, t, changes);
     }

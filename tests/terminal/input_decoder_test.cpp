@@ -12,9 +12,9 @@
 
 namespace {
 
-using vt::Event;
-using vt::InputDecoder;
-using vt::KeyAction;
+using terminal::Event;
+using terminal::InputDecoder;
+using terminal::KeyAction;
 
 constexpr int64_t MS = 1'000'000;
 

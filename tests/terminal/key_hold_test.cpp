@@ -12,8 +12,8 @@
 
 namespace {
 
-using vt::KeyChange;
-using vt::KeyHold;
+using terminal::KeyChange;
+using terminal::KeyHold;
 
 constexpr int64_t MS = 1'000'000;
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-using vt::ModeState;
+using terminal::ModeState;
 
 struct ModesCase {
   const char* name;
@@ -27,14 +27,14 @@ class Modes : public testing::TestWithParam<ModesCase> {};
 
 TEST_P(Modes, AreTakenAndGivenBackAsTheTerminalHadThem) {
   const ModesCase& c = GetParam();
-  vt::InputDecoder decoder;
-  std::vector<vt::Event> events;
+  terminal::InputDecoder decoder;
+  std::vector<terminal::Event> events;
   decoder.feed(c.answers + "\x1b[?62c", 0, events);
-  vt::Answers found;
-  for (const vt::Event& e : events) found.take(e);
+  terminal::Answers found;
+  for (const terminal::Event& e : events) found.take(e);
   ASSERT_TRUE(found.answered);
-  EXPECT_EQ(vt::take_modes(found.modes), c.take);
-  EXPECT_EQ(vt::give_back_modes(found.modes), c.give_back);
+  EXPECT_EQ(terminal::take_modes(found.modes), c.take);
+  EXPECT_EQ(terminal::give_back_modes(found.modes), c.give_back);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "\x1b[?2004l\x1b[?25h"}));
 
 TEST(Modes, AreAskedEachOnceBeforeTheDeviceAttributes) {
-  const std::string q = vt::questions(false);
+  const std::string q = terminal::questions(false);
   for (const char* ask : {"\x1b[?u", "\x1b[?2026$p", "\x1b[?25$p", "\x1b[?2004$p"}) {
     EXPECT_EQ(q.find(ask), q.rfind(ask)) << ask;
     EXPECT_NE(q.find(ask), std::string::npos) << ask;
@@ -69,12 +69,12 @@ TEST(Modes, AreAskedEachOnceBeforeTheDeviceAttributes) {
 }
 
 TEST(Modes, AnAnswerOutOfRangeIsUnknown) {
-  vt::InputDecoder decoder;
-  std::vector<vt::Event> events;
+  terminal::InputDecoder decoder;
+  std::vector<terminal::Event> events;
   decoder.feed("\x1b[?2026;9$y\x1b[?c", 0, events);
-  vt::Answers found;
-  for (const vt::Event& e : events) found.take(e);
-  EXPECT_EQ(found.mode(vt::ModeId::SynchronizedOutput), ModeState::Unknown);
+  terminal::Answers found;
+  for (const terminal::Event& e : events) found.take(e);
+  EXPECT_EQ(found.mode(terminal::ModeId::SynchronizedOutput), ModeState::Unknown);
 }
 
 }  // namespace

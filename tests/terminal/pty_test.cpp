@@ -470,10 +470,10 @@ TEST_P(CapableTerminal, ExactKeysPaletteFadesAndAllPutBack) {
   ASSERT_NO_FATAL_FAILURE(term.start());
   const pc::Frame title = headless_screen("wait 60");
   const auto shows = [&term](const pc::Frame& f) {
-    return term.model().differences(f, vt::ColorDepth::Direct, true).empty();
+    return term.model().differences(f, terminal::ColorDepth::Direct, true).empty();
   };
   ASSERT_TRUE(term.run_until([&] { return shows(title); }))
-      << term.model().differences(title, vt::ColorDepth::Direct, true);
+      << term.model().differences(title, terminal::ColorDepth::Direct, true);
   EXPECT_EQ(term.keyboard_stack(), 1);
   EXPECT_TRUE(term.paste_mode());
   term.run_for(600);  // the fade-in is over
@@ -481,7 +481,7 @@ TEST_P(CapableTerminal, ExactKeysPaletteFadesAndAllPutBack) {
   term.send(tap(32));  // Space
   const pc::Frame document = headless_screen("wait 60 tap Space wait 400");
   ASSERT_TRUE(term.run_until([&] { return shows(document); }))
-      << term.model().differences(document, vt::ColorDepth::Direct, true);
+      << term.model().differences(document, terminal::ColorDepth::Direct, true);
 
   // Down held for 300 ms moves the window; once it is up, it stops at once.
   term.send(press("B"));
@@ -506,7 +506,7 @@ TEST_P(CapableTerminal, ExactKeysPaletteFadesAndAllPutBack) {
       "wait 60 tap Space wait 400 tap Esc wait 400 tap Esc "
       "wait 400 tap Esc wait 100",
       pc::Machine::Outcome::Returned);
-  EXPECT_EQ(term.model().differences(end, vt::ColorDepth::Direct, false), "");
+  EXPECT_EQ(term.model().differences(end, terminal::ColorDepth::Direct, false), "");
   EXPECT_TRUE(term.palette_as_found());
   EXPECT_EQ(term.keyboard_stack(), 0);
   EXPECT_FALSE(term.paste_mode());
@@ -547,8 +547,8 @@ TEST_P(PaletteSets, ReadBackBeforeTheFirstFrame) {
   ASSERT_NO_FATAL_FAILURE(term.start());
   const pc::Frame title = headless_screen("wait 60");
   ASSERT_TRUE(term.run_until([&] {
-    return term.model().differences(title, vt::ColorDepth::Direct, c.palette).empty();
-  })) << term.model().differences(title, vt::ColorDepth::Direct, c.palette);
+    return term.model().differences(title, terminal::ColorDepth::Direct, c.palette).empty();
+  })) << term.model().differences(title, terminal::ColorDepth::Direct, c.palette);
   // The one colour tried and put back before the first frame; where it did
   // not read back, no more sets.
   const std::string& out = term.output();
@@ -630,8 +630,8 @@ TEST(WithoutColours, SaidOnceThenDrawnInTheTerminalsOwn) {
   ASSERT_NO_FATAL_FAILURE(term.start());
   const pc::Frame title = headless_screen("wait 60");
   ASSERT_TRUE(term.run_until([&] {
-    return term.model().differences(title, vt::ColorDepth::None, false).empty();
-  })) << term.model().differences(title, vt::ColorDepth::None, false);
+    return term.model().differences(title, terminal::ColorDepth::None, false).empty();
+  })) << term.model().differences(title, terminal::ColorDepth::None, false);
   const std::string& out = term.output();
   const std::string said = "vantrel3: this terminal (TERM=vt220) has no colours";
   EXPECT_EQ(out.compare(0, said.size(), said), 0) << out.substr(0, 200);
@@ -704,7 +704,7 @@ TEST(ScrolledFrames, MoveTheRowsWithTheScrollRegion) {
   term.send(tap(32));
   const pc::Frame page = headless_screen(kFirstPage);
   ASSERT_TRUE(term.run_until(
-      [&] { return term.model().differences(page, vt::ColorDepth::Direct, true).empty(); }));
+      [&] { return term.model().differences(page, terminal::ColorDepth::Direct, true).empty(); }));
   term.run_for(200);
   const size_t before = term.output().size();
   const int frames = term.frames_changed();
@@ -729,7 +729,7 @@ TEST(WithoutReleases, ATapMovesOneRowAndPgDnOnePage) {
   term.send(" ");
   const pc::Frame page = headless_screen(kFirstPage);
   const auto shows = [&term](const pc::Frame& f) {
-    return term.model().differences(f, vt::ColorDepth::Direct, true).empty();
+    return term.model().differences(f, terminal::ColorDepth::Direct, true).empty();
   };
   ASSERT_TRUE(term.run_until([&] { return shows(page); }));
   term.run_for(200);
@@ -737,12 +737,12 @@ TEST(WithoutReleases, ATapMovesOneRowAndPgDnOnePage) {
   term.send("\x1b[6~");
   term.run_for(800);
   const pc::Frame page_on = headless_screen(next_page);
-  EXPECT_EQ(term.model().differences(page_on, vt::ColorDepth::Direct, true), "");
+  EXPECT_EQ(term.model().differences(page_on, terminal::ColorDepth::Direct, true), "");
 
   const pc::Frame one_on = one_row_on(page_on, headless_screen(next_page + " hold Down 1 wait 30"));
   term.send("\x1b[B");
   term.run_for(600);
-  EXPECT_EQ(term.model().differences(one_on, vt::ColorDepth::Direct, true), "");
+  EXPECT_EQ(term.model().differences(one_on, terminal::ColorDepth::Direct, true), "");
 
   // Each stroke is one row wherever in its frame it comes; an x between
   // them keeps each a stroke of its own, not a repeat.
@@ -757,7 +757,7 @@ TEST(WithoutReleases, ATapMovesOneRowAndPgDnOnePage) {
     for (int rows = 1; rows <= 2 * STROKES; ++rows) {
       const pc::Frame f =
           headless_screen(next_page + " hold Down " + std::to_string(rows) + " wait 30");
-      if (term.model().differences(f, vt::ColorDepth::Direct, true).empty()) return rows;
+      if (term.model().differences(f, terminal::ColorDepth::Direct, true).empty()) return rows;
     }
     return -1;  // none of those
   };
@@ -778,7 +778,7 @@ TEST(TooSmall, ThePCStandsStillAndTakesNoKeys) {
   ASSERT_NO_FATAL_FAILURE(term.start());
   const pc::Frame title = headless_screen("wait 60");
   const auto shows = [&term](const pc::Frame& f) {
-    return term.model().differences(f, vt::ColorDepth::Direct, true).empty();
+    return term.model().differences(f, terminal::ColorDepth::Direct, true).empty();
   };
   ASSERT_TRUE(term.run_until([&] { return shows(title); }));
   term.run_for(600);
@@ -804,18 +804,18 @@ TEST(TooSmall, ThePCStandsStillAndTakesNoKeys) {
   const int restored = term.frames_changed();
   const pc::Frame page = headless_screen(kFirstPage);
   ASSERT_TRUE(term.run_until([&] { return shows(page); }, 5'000))
-      << term.model().differences(page, vt::ColorDepth::Direct, true);
+      << term.model().differences(page, terminal::ColorDepth::Direct, true);
   // What was left of the fade and the drop-in came after.
   EXPECT_GT(term.frames_changed() - restored, 10);
   term.run_for(500);
-  EXPECT_EQ(term.model().differences(page, vt::ColorDepth::Direct, true), "")
+  EXPECT_EQ(term.model().differences(page, terminal::ColorDepth::Direct, true), "")
       << "a key typed while too small moved the show";
   // And it takes keys again: Down moves one row.
   term.send("\x1b[B");
   const pc::Frame one_on =
       one_row_on(page, headless_screen(std::string(kFirstPage) + " hold Down 1 wait 30"));
   EXPECT_TRUE(term.run_until([&] { return shows(one_on); }, 5'000))
-      << term.model().differences(one_on, vt::ColorDepth::Direct, true);
+      << term.model().differences(one_on, terminal::ColorDepth::Direct, true);
   kill(term.pid(), SIGTERM);
   term.wait_exit();
 
@@ -853,7 +853,7 @@ TEST(TooSmall, AKeyHeldIsReleased) {
   FakeTerminal term(Kind{});
   ASSERT_NO_FATAL_FAILURE(term.start());
   const auto shows = [&term](const pc::Frame& f) {
-    return term.model().differences(f, vt::ColorDepth::Direct, true).empty();
+    return term.model().differences(f, terminal::ColorDepth::Direct, true).empty();
   };
   const pc::Frame title = headless_screen("wait 60");
   ASSERT_TRUE(term.run_until([&] { return shows(title); }));
@@ -861,7 +861,7 @@ TEST(TooSmall, AKeyHeldIsReleased) {
   term.send(tap(32));
   const pc::Frame page = headless_screen(kFirstPage);
   ASSERT_TRUE(term.run_until([&] { return shows(page); }))
-      << term.model().differences(page, vt::ColorDepth::Direct, true);
+      << term.model().differences(page, terminal::ColorDepth::Direct, true);
   term.run_for(200);
   term.send(press("B"));
   term.run_for(150);
@@ -888,7 +888,7 @@ TEST(Clock, KeysComingInDoNotSlowAPage) {
   term.send(" ");
   const pc::Frame page = headless_screen(kFirstPage);
   ASSERT_TRUE(term.run_until(
-      [&] { return term.model().differences(page, vt::ColorDepth::Direct, true).empty(); }));
+      [&] { return term.model().differences(page, terminal::ColorDepth::Direct, true).empty(); }));
   term.run_for(300);
   const size_t before = term.frame_times().size();
   term.send("\x1b[6~");
@@ -914,7 +914,7 @@ TEST(Suspend, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   ASSERT_TRUE(term.cooked_at_start());
   const pc::Frame title = headless_screen("wait 60");
   const auto shows = [&term](const pc::Frame& f) {
-    return term.model().differences(f, vt::ColorDepth::Direct, true).empty();
+    return term.model().differences(f, terminal::ColorDepth::Direct, true).empty();
   };
   ASSERT_TRUE(term.run_until([&] { return shows(title); }));
   term.run_for(600);
@@ -938,7 +938,7 @@ TEST(Suspend, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   term.model().write("\x1b[H\x1b[2J$ fg\r\n");
   kill(term.pid(), SIGCONT);
   EXPECT_TRUE(term.run_until([&] { return shows(title); }, 3'000))
-      << term.model().differences(title, vt::ColorDepth::Direct, true);
+      << term.model().differences(title, terminal::ColorDepth::Direct, true);
   EXPECT_TRUE(raw_mode(term.master()));
   EXPECT_EQ(term.keyboard_stack(), 1);
   EXPECT_FALSE(term.model().cursor_visible());
@@ -987,7 +987,7 @@ TEST_P(EndingSignal, EndsTheShowWhileTheTerminalDoesNotRead) {
   ASSERT_NO_FATAL_FAILURE(term.start());
   const pc::Frame title = headless_screen("wait 60");
   ASSERT_TRUE(term.run_until(
-      [&] { return term.model().differences(title, vt::ColorDepth::Direct, true).empty(); }));
+      [&] { return term.model().differences(title, terminal::ColorDepth::Direct, true).empty(); }));
   term.run_for(600);
   // The fade out and the drop-in: frames the terminal does not take.
   term.send(tap(32));
@@ -1034,7 +1034,7 @@ TEST_P(Notice, FitsTheWidthClearOfTheLastColumn) {
   ASSERT_NO_FATAL_FAILURE(term.start());
   const pc::Frame title = headless_screen("wait 60");
   ASSERT_TRUE(term.run_until(
-      [&] { return term.model().differences(title, vt::ColorDepth::Direct, true).empty(); }));
+      [&] { return term.model().differences(title, terminal::ColorDepth::Direct, true).empty(); }));
   ASSERT_NO_FATAL_FAILURE(term.resize(columns, 20));
   const std::string said = "vantrel3 needs a terminal of 80x25; this one is " +
                            std::to_string(columns) + "x20. The show waits.";
@@ -1088,7 +1088,7 @@ TEST(LargerTerminal, OutsideThePictureTheTerminalsOwnColoursAfterTheReturn) {
   ASSERT_NO_FATAL_FAILURE(term.start());
   const pc::Frame title = headless_screen("wait 60");
   ASSERT_TRUE(term.run_until(
-      [&] { return term.model().differences(title, vt::ColorDepth::Direct, true).empty(); }));
+      [&] { return term.model().differences(title, terminal::ColorDepth::Direct, true).empty(); }));
   term.run_for(600);
   for (int i = 0; i < 4; ++i) {
     term.send(i == 0 ? " " : "\x1b");
@@ -1101,7 +1101,7 @@ TEST(LargerTerminal, OutsideThePictureTheTerminalsOwnColoursAfterTheReturn) {
       "wait 60 tap Space wait 400 tap Esc wait 400 tap Esc "
       "wait 400 tap Esc wait 100",
       pc::Machine::Outcome::Returned);
-  EXPECT_EQ(term.model().differences(end, vt::ColorDepth::Direct, false), "");
+  EXPECT_EQ(term.model().differences(end, terminal::ColorDepth::Direct, false), "");
   EXPECT_EQ(coloured_outside(term.model()), "")
       << "cells outside the picture not in the terminal's colours";
   // The prompt comes where the program left its cursor.
@@ -1119,7 +1119,7 @@ TEST(LargerTerminal, OutsideThePictureTheTerminalsOwnColoursWhileStopped) {
   ASSERT_NO_FATAL_FAILURE(term.start());
   const pc::Frame title = headless_screen("wait 60");
   ASSERT_TRUE(term.run_until(
-      [&] { return term.model().differences(title, vt::ColorDepth::Direct, true).empty(); }));
+      [&] { return term.model().differences(title, terminal::ColorDepth::Direct, true).empty(); }));
   term.run_for(600);
   kill(term.pid(), SIGTSTP);
   ASSERT_TRUE(term.wait_stopped(3'000)) << "the program did not stop";
@@ -1153,8 +1153,9 @@ TEST_P(Nameless, TheShowRunsAndEnds) {
   ASSERT_NO_FATAL_FAILURE(term.start());
   const pc::Frame title = headless_screen("wait 60");
   ASSERT_TRUE(term.run_until([&] {
-    return term.ended() || term.model().differences(title, vt::ColorDepth::Direct, true).empty();
-  })) << term.model().differences(title, vt::ColorDepth::Direct, true);
+    return term.ended() ||
+           term.model().differences(title, terminal::ColorDepth::Direct, true).empty();
+  })) << term.model().differences(title, terminal::ColorDepth::Direct, true);
   ASSERT_FALSE(term.ended()) << term.output();
   term.run_for(600);
   for (int i = 0; i < 4; ++i) {

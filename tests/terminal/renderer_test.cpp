@@ -15,9 +15,9 @@
 
 namespace {
 
-using vt::Capabilities;
-using vt::ColorDepth;
-using vt::Renderer;
+using terminal::Capabilities;
+using terminal::ColorDepth;
+using terminal::Renderer;
 using vt_test::Model;
 
 constexpr pc::Rgb kVga[16] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
@@ -171,9 +171,9 @@ TEST(RendererColours, EachVgaColourHasItsTerminalColour) {
   };
   for (int c = 0; c < 16; ++c) {
     SCOPED_TRACE("text colour " + std::to_string(c));
-    EXPECT_EQ(vt::ansi_index(c), cases[c].ansi);
-    EXPECT_EQ(vt::nearest_16(cases[c].vga), cases[c].nearest16);
-    EXPECT_EQ(vt::nearest_256(cases[c].vga), cases[c].nearest256);
+    EXPECT_EQ(terminal::ansi_index(c), cases[c].ansi);
+    EXPECT_EQ(terminal::nearest_16(cases[c].vga), cases[c].nearest16);
+    EXPECT_EQ(terminal::nearest_256(cases[c].vga), cases[c].nearest256);
   }
   // Colours of a fade or of the program's own, between the VGA's.
   const struct {
@@ -188,8 +188,8 @@ TEST(RendererColours, EachVgaColourHasItsTerminalColour) {
   for (const auto& c : between) {
     SCOPED_TRACE(std::to_string(c.rgb.r) + "," + std::to_string(c.rgb.g) + "," +
                  std::to_string(c.rgb.b));
-    EXPECT_EQ(vt::nearest_16(c.rgb), c.nearest16);
-    EXPECT_EQ(vt::nearest_256(c.rgb), c.nearest256);
+    EXPECT_EQ(terminal::nearest_16(c.rgb), c.nearest16);
+    EXPECT_EQ(terminal::nearest_256(c.rgb), c.nearest256);
   }
 }
 

@@ -58,7 +58,7 @@ class Model {
   }
 
   // The first few cells that differ from what `f` shows, or "" when none.
-  std::string differences(const pc::Frame& f, vt::ColorDepth depth, bool palette) const {
+  std::string differences(const pc::Frame& f, terminal::ColorDepth depth, bool palette) const {
     std::string out;
     int count = 0;
     const bool hide_blink = f.blink_enabled && !pc::blink_lit(f.number);
@@ -77,7 +77,7 @@ class Model {
         const char32_t want = blank ? U' ' : cp437::to_unicode[ch];
         const int bg = f.blink_enabled ? (attr >> 4) & 7 : attr >> 4;
         std::string why;
-        if (depth == vt::ColorDepth::None) {
+        if (depth == terminal::ColorDepth::None) {
           why = without_colors(cell, blank ? U' ' : want, f.colors[attr & 15], f.colors[bg],
                                (attr & 8) != 0);
           if (!why.empty() && count++ < 5) out += at(r, c) + why + "\n";
@@ -195,16 +195,17 @@ class Model {
     return {pc::dac_to_8bit(c.r), pc::dac_to_8bit(c.g), pc::dac_to_8bit(c.b)};
   }
 
-  bool same_color(VTermColor got, pc::Rgb want, int text_color, vt::ColorDepth depth,
+  bool same_color(VTermColor got, pc::Rgb want, int text_color, terminal::ColorDepth depth,
                   bool palette) const {
     // Indexed colours by their index: this model's 256 colours are not
     // xterm's, which the renderer's choice is made for.
-    if (!VTERM_COLOR_IS_INDEXED(&got) && (palette || depth != vt::ColorDepth::Direct)) return false;
-    if (!palette && depth == vt::ColorDepth::Basic16) {
+    if (!VTERM_COLOR_IS_INDEXED(&got) && (palette || depth != terminal::ColorDepth::Direct))
+      return false;
+    if (!palette && depth == terminal::ColorDepth::Basic16) {
       return nearest(got.indexed.idx, six_bits(want), 0, 16,
                      [](int i) { return six_bits(kAnsi[i]); });
     }
-    if (!palette && depth == vt::ColorDepth::Indexed256) {
+    if (!palette && depth == terminal::ColorDepth::Indexed256) {
       return nearest(got.indexed.idx, eight_bits(want), 16, 240, xterm_256);
     }
     // The palette's 16 stand for the VGA's own, each in its ANSI place.

@@ -47,7 +47,7 @@ Figures measure(int rate, double seconds, const std::string& key) {
     std::perror("openpty");
     return {};
   }
-  vt::Tty tty;
+  terminal::Tty tty;
   if (!tty.open(name) || !tty.enter_raw()) {
     std::perror(name);
     return {};
@@ -73,15 +73,15 @@ Figures measure(int rate, double seconds, const std::string& key) {
     }
   });
 
-  vt::InputDecoder decoder;
-  vt::Capabilities caps;
-  caps.depth = vt::ColorDepth::Direct;
-  vt::Renderer renderer(caps);
+  terminal::InputDecoder decoder;
+  terminal::Capabilities caps;
+  caps.depth = terminal::ColorDepth::Direct;
+  terminal::Renderer renderer(caps);
   std::vector<std::pair<int64_t, int64_t>> written;
   written.reserve(100'000);
-  vt::TerminalFrontend frontend(tty, decoder, renderer, [&](int64_t frame, int64_t host, size_t) {
-    written.emplace_back(frame, host);
-  });
+  terminal::TerminalFrontend frontend(
+      tty, decoder, renderer,
+      [&](int64_t frame, int64_t host, size_t) { written.emplace_back(frame, host); });
   pc::BootOptions options;
   options.mode = pc::TimeMode::Real;
   options.frontend = &frontend;

@@ -58,12 +58,12 @@ int main() {
                          }}};
   struct Terminal {
     const char* name;
-    vt::Capabilities caps;
+    terminal::Capabilities caps;
   };
   const Terminal terminals[] = {
-      {"24-bit, synchronized", {vt::ColorDepth::Direct, false, true, true}},
-      {"256 colours", {vt::ColorDepth::Indexed256, false, false, true}},
-      {"palette (OSC 4), 24-bit", {vt::ColorDepth::Direct, true, true, true}},
+      {"24-bit, synchronized", {terminal::ColorDepth::Direct, false, true, true}},
+      {"256 colours", {terminal::ColorDepth::Indexed256, false, false, true}},
+      {"palette (OSC 4), 24-bit", {terminal::ColorDepth::Direct, true, true, true}},
   };
 
   std::printf("%zu frames of the show\n\n", run.frames.size());
@@ -71,7 +71,7 @@ int main() {
               "repaint");
   for (const Terminal& t : terminals) {
     for (const Kind& k : kinds) {
-      vt::Renderer r(t.caps);
+      terminal::Renderer r(t.caps);
       std::vector<size_t> sizes, repaints;
       std::string out;
       for (size_t i = 0; i < run.frames.size(); ++i) {
@@ -79,7 +79,7 @@ int main() {
         r.render(run.frames[i], out);
         if (i == 0 || !k.match(run.frames[i - 1], run.frames[i])) continue;
         sizes.push_back(out.size());
-        vt::Renderer fresh(t.caps);
+        terminal::Renderer fresh(t.caps);
         std::string full;
         fresh.render(run.frames[i], full);
         repaints.push_back(full.size());

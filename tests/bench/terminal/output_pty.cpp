@@ -184,8 +184,9 @@ std::vector<double> run_ncurses() {
   // One pair for each attribute: its colours, the nearest of 256.
   for (int a = 0; a < 256; ++a) {
     const pc::Frame& f = run.frames.front();
-    init_pair(static_cast<short>(a + 1), static_cast<short>(vt::nearest_256(f.colors[a & 15])),
-              static_cast<short>(vt::nearest_256(f.colors[(a >> 4) & 7])));
+    init_pair(static_cast<short>(a + 1),
+              static_cast<short>(terminal::nearest_256(f.colors[a & 15])),
+              static_cast<short>(terminal::nearest_256(f.colors[(a >> 4) & 7])));
   }
   const auto draw = [](const pc::Frame& f) {
     for (int r = 0; r < 25; ++r) {
@@ -235,8 +236,8 @@ long ncurses_first_frame() {
   if (screen == nullptr) return -1;
   set_term(screen);
   start_color();
-  init_pair(1, static_cast<short>(vt::nearest_256(pc::default_text_color(7))),
-            static_cast<short>(vt::nearest_256(pc::default_text_color(0))));
+  init_pair(1, static_cast<short>(terminal::nearest_256(pc::default_text_color(7))),
+            static_cast<short>(terminal::nearest_256(pc::default_text_color(0))));
   bkgdset(COLOR_PAIR(1));
   for (int r = 0; r < 25; ++r) mvhline(r, 0, ' ', 80);
   wnoutrefresh(stdscr);

@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   signal(SIGUSR1, on_mark);
   std::vector<Written> written;
   written.reserve(100'000);
-  const int status = vt::run_terminal(
+  const int status = terminal::run_terminal(
       [] {
         program_startup();
         program_entry();
