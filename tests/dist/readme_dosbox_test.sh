@@ -48,15 +48,18 @@ unzip -q "$release/VANTREL3.ZIP" -d "$work/zip"
 cp "$release/VANTREL3.IMG" "$work/zip/"
 iconv -f CP437 -t UTF-8 "$work/zip/README.TXT" | tr -d '\r' >"$work/readme"
 
-# The recipes: a "$ " line, the command, and the "C:\>" lines under it.
-recipes=0
+# The recipes: a "$ dosbox" line, the command, and the "C:\>" lines under
+# it. Another "$" line is a command for the host, and ends a recipe.
+recipes=0 current=no
 while IFS= read -r line; do
-  if [[ $line =~ ^\ +\$\ (.*)$ ]]; then
-    recipes=$((recipes + 1))
+  if [[ $line =~ ^\ +\$\ (dosbox( .*)?)$ ]]; then
+    recipes=$((recipes + 1)) current=yes
     echo "${BASH_REMATCH[1]}" >"$work/recipe$recipes.command"
     : >"$work/recipe$recipes.typed"
+  elif [[ $line =~ ^\ +\$\  ]]; then
+    current=no
   elif [[ $line =~ ^\ +'C:\>'(.*)$ ]]; then
-    [ $recipes -gt 0 ] || fail "a C:\\> line before any \$ line: $line"
+    [ $current = yes ] || fail "a C:\\> line that no \$ dosbox line comes before: $line"
     echo "${BASH_REMATCH[1]}" >>"$work/recipe$recipes.typed"
   fi
 done <"$work/readme"
@@ -83,7 +86,7 @@ start_dosbox() {
   for attempt in 1 2 3 4 5; do
     DISPLAY=:$(free_display) || fail "no free display number"
     export DISPLAY
-    Xvfb "$DISPLAY" -screen 0 800x600x24 -nolisten tcp 2>/dev/null &
+    Xvfb "$DISPLAY" -screen 0 800x600x24 -nolisten tcp 2>"$work/xvfb.log" &
     xvfb=$!
     if wait_for 10 eval 'xdotool getmouselocation >/dev/null 2>&1 || ! kill -0 $xvfb 2>/dev/null' &&
       kill -0 "$xvfb" 2>/dev/null; then
@@ -97,8 +100,9 @@ start_dosbox() {
         return 0
       fi
       kill -0 "$dosbox" 2>/dev/null && fail "DOSBox showed no window"
-      grep -q "Couldn't open X11 display" "$work/dosbox.log" || fail "DOSBox ended at once"
-      echo "DOSBox could not open $DISPLAY (attempt $attempt)"
+      grep -Eq "Couldn't open X11 display|No available video device" "$work/dosbox.log" ||
+        fail "DOSBox ended at once"
+      echo "DOSBox could not open $DISPLAY (attempt $attempt)$(tail -3 "$work/xvfb.log" | sed 's/^/; Xvfb: /')"
     else
       echo "Xvfb could not take $DISPLAY (attempt $attempt)"
     fi
@@ -116,7 +120,6 @@ mkdir "$work/home"
 for n in $(seq $recipes); do
   command=$(cat "$work/recipe$n.command")
   read -ra words <<<"$command"
-  [ "${words[0]}" = dosbox ] || fail "\"$command\" is not a DOSBox line"
   # The folder holds the release's files the lines name, and no others.
   folder=$work/folder$n
   mkdir "$folder"
