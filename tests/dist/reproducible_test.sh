@@ -12,6 +12,17 @@ source=$1 work=$2 web=$3
 fail() { echo "FAIL: $*" >&2; exit 1; }
 command -v faketime >/dev/null || fail "no faketime (the Debian package faketime, deps/packages-test.txt)"
 
+# The source's time, as the release and the package must carry it: its
+# commit's, or its changelog's out of a git work tree.
+source_time() {
+  if [ "$(git -C "$source" rev-parse --show-toplevel 2>/dev/null)" = "$(cd "$source" && pwd -P)" ]; then
+    git -C "$source" log -1 --format=%ct
+  else
+    dpkg-parsechangelog -l "$source/packaging/changelog" -S Timestamp
+  fi
+}
+expected=$(source_time)
+
 rm -rf "$work"
 mkdir -p "$work"
 # build FOLDER: the package's and the release's build, the way a packager
@@ -31,6 +42,9 @@ export source web
 # faketime moves the clock the programs read; NO_FAKE_STAT leaves the files'
 # own times true, as a clock that is really later would.
 (umask 002 && NO_FAKE_STAT=1 faketime -f +3d bash -c "$(declare -f build fail); build '$work/second-build-later'")
+
+# Both builds are of one commit, or the test says nothing.
+[ "$(source_time)" = "$expected" ] || fail "the source's commit changed during the builds: run the test again"
 
 name=vantrel3-$(sed -n 's/^project(vantrel3 VERSION \([0-9]*\.[0-9]*\).*/\1/p' "$source/CMakeLists.txt")
 made=(VANTREL3.ZIP VANTREL3.IMG)
@@ -54,12 +68,6 @@ for file in "${made[@]}"; do
   fi
 done
 
-# The times in them are the source's: its commit's, or its changelog's.
-if [ "$(git -C "$source" rev-parse --show-toplevel 2>/dev/null)" = "$(cd "$source" && pwd -P)" ]; then
-  expected=$(git -C "$source" log -1 --format=%ct)
-else
-  expected=$(dpkg-parsechangelog -l "$source/packaging/changelog" -S Timestamp)
-fi
 zips=(VANTREL3.ZIP)
 [ "$web" = OFF ] || zips+=("$name-web.zip")
 # times_are EPOCH DIR PACKAGE: every time in DIR's release and in PACKAGE is
