@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The same source gives the same release and package, byte for byte, however
+# it is built: two whole builds of it, in two build folders of different
+# names, by two users' masks (022, 002), the second three days later by the
+# clock its programs read (faketime) and some minutes later by the real one.
+# Neither sets SOURCE_DATE_EPOCH, so both take the source's own time, which
+# is then what the zip, the floppy and the package carry; one set by the
+# caller still stands in their place.
+# Usage: reproducible_test.sh SOURCE_DIR WORK_DIR WEB(ON|OFF)
+set -euo pipefail
+source=$1 work=$2 web=$3
+fail() { echo "FAIL: $*" >&2; exit 1; }
+command -v faketime >/dev/null || fail "no faketime (the Debian package faketime, deps/packages-test.txt)"
+
+# The source's time, as the release and the package must carry it: its
+# commit's, or its changelog's out of a git work tree.
+source_time() {
+  if [ "$(git -C "$source" rev-parse --show-toplevel 2>/dev/null)" = "$(cd "$source" && pwd -P)" ]; then
+    git -C "$source" log -1 --format=%ct
+  else
+    dpkg-parsechangelog -l "$source/packaging/changelog" -S Timestamp
+  fi
+}
+expected=$(source_time)
+
+rm -rf "$work"
+mkdir -p "$work"
+# build FOLDER: the package's and the release's build, the way a packager
+# makes them. cpack gives the members of the package's outer archive (ar)
+# the modes its user's mask leaves, so both builds pack under 022.
+build() {
+  local folder=$1
+  env -u SOURCE_DATE_EPOCH cmake -S "$source" -B "$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DBUILD_TESTING=OFF -DVANTREL_DOS=ON -DVANTREL_WEB="$web" >"$folder.log" 2>&1 &&
+    env -u SOURCE_DATE_EPOCH cmake --build "$folder" -j4 >>"$folder.log" 2>&1 &&
+    env -u SOURCE_DATE_EPOCH cmake --build "$folder" --target dist >>"$folder.log" 2>&1 &&
+    (umask 022 && env -u SOURCE_DATE_EPOCH cpack -G DEB --config "$folder/CPackConfig.cmake" \
+      -B "$folder/package" >>"$folder.log" 2>&1) || { tail -30 "$folder.log"; fail "the build in $folder"; }
+}
+(umask 022 && build "$work/one")
+export source web
+# faketime moves the clock the programs read; NO_FAKE_STAT leaves the files'
+# own times true, as a clock that is really later would.
+(umask 002 && NO_FAKE_STAT=1 faketime -f +3d bash -c "$(declare -f build fail); build '$work/second-build-later'")
+
+# Both builds are of one commit, or the test says nothing.
+[ "$(source_time)" = "$expected" ] || fail "the source's commit changed during the builds: run the test again"
+
+name=vantrel3-$(sed -n 's/^project(vantrel3 VERSION \([0-9]*\.[0-9]*\).*/\1/p' "$source/CMakeLists.txt")
+made=(VANTREL3.ZIP VANTREL3.IMG)
+[ "$web" = OFF ] || made+=("$name-web.zip")
+deb=$(cd "$work/one/package" && ls -- *.deb)
+made+=("package/$deb")
+for file in "${made[@]}"; do
+  a=$work/one/$file b=$work/second-build-later/$file
+  [ -f "$a" ] && [ -f "$b" ] || fail "a build did not make $file"
+  if ! cmp "$a" "$b"; then
+    # Where a package differs: which of its files.
+    if [[ $file == *.deb ]]; then
+      for side in a b; do
+        mkdir -p "$work/$side"
+        dpkg-deb -x "${!side}" "$work/$side/root"
+        dpkg-deb -e "${!side}" "$work/$side/control"
+      done
+      diff -r "$work/a" "$work/b" || true
+    fi
+    fail "$file differs between the two builds"
+  fi
+done
+
+zips=(VANTREL3.ZIP)
+[ "$web" = OFF ] || zips+=("$name-web.zip")
+# times_are EPOCH DIR PACKAGE: every time in DIR's release and in PACKAGE is
+# EPOCH (to the 2 seconds of a DOS time, to the minute that mdir shows).
+times_are() {
+  local epoch=$1 dir=$2 package=$3 zip_time fat_time
+  # A DOS time counts seconds in twos; zip rounds an odd second up.
+  zip_time=$(TZ=UTC date -d "@$(((epoch + 1) / 2 * 2))" +%Y%m%d.%H%M%S)
+  for zip in "${zips[@]}"; do
+    zipinfo -T "$dir/$zip" | awk '/^-/ { print $(NF - 1), $NF }' | while read -r time entry; do
+      [ "$time" = "$zip_time" ] || echo "FAIL: $zip's $entry is dated $time, not $zip_time"
+    done
+  done
+  fat_time=$(TZ=UTC date -d "@$epoch" '+%Y-%m-%d %k:%M' | tr -s ' ')
+  mdir -i "$dir/VANTREL3.IMG" :: | awk '/^[A-Z0-9_]/ && NF >= 5 { print $1 "." $2, $4, $5 }' |
+    while read -r entry day time; do
+      [ "$day $time" = "$fat_time" ] || echo "FAIL: the floppy's $entry is dated $day $time, not $fat_time"
+    done
+  dpkg-deb --fsys-tarfile "$package" | tar -tv --full-time | awk '{ print $4, $5, $6 }' |
+    while read -r day time entry; do
+      [ "$(date -u -d "$day $time UTC" +%s)" = "$epoch" ] ||
+        echo "FAIL: the package's $entry is dated $day $time, not $(date -u -d "@$epoch")"
+    done
+}
+times_are "$expected" "$work/one" "$work/one/package/$deb" >"$work/times"
+[ ! -s "$work/times" ] || { cat "$work/times"; fail "the release's times are not the source's"; }
+
+# One the caller sets stands in for the source's time.
+set_time=$((expected + 400 * 86400))
+SOURCE_DATE_EPOCH=$set_time cmake --build "$work/one" --target dist >"$work/set.log" 2>&1 &&
+  SOURCE_DATE_EPOCH=$set_time cpack -G DEB --config "$work/one/CPackConfig.cmake" \
+    -B "$work/one/package-set" >>"$work/set.log" 2>&1 ||
+  { cat "$work/set.log"; fail "the release and the package with SOURCE_DATE_EPOCH set"; }
+times_are "$set_time" "$work/one" "$work/one/package-set/$deb" >"$work/times"
+[ ! -s "$work/times" ] || { cat "$work/times"; fail "a SOURCE_DATE_EPOCH set is not the release's time"; }
+
+echo "two builds, $(cd "$work/one" && du -bc "${made[@]}" | tail -1 | cut -f1) bytes in ${made[*]}:" \
+  "the same; dated $(date -u -d "@$expected"), the source's time"
+rm -rf "$work"
