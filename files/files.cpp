@@ -14,6 +14,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "images/utf8.h"
+
 namespace files {
 namespace {
 
@@ -153,15 +155,6 @@ int replace(const std::string& target, std::string_view bytes, const struct stat
   return fault;
 }
 
-// The code point of one well-formed UTF-8 sequence.
-uint32_t decoded(std::string_view sequence) {
-  const auto lead = static_cast<uint8_t>(sequence[0]);
-  if (sequence.size() == 1) return lead;
-  uint32_t code = lead & (0x7F >> sequence.size());
-  for (size_t k = 1; k < sequence.size(); ++k) code = code << 6 | (sequence[k] & 0x3F);
-  return code;
-}
-
 // A character that shows nothing, or turns the text around it: a message
 // that repeats one could read as something it is not. The ranges come from
 // the Unicode data (invisible_table.cmake), in order.
@@ -188,28 +181,18 @@ std::string printable(std::string_view text, size_t limit) {
     if (characters == limit) return out + "...";
     ++characters;
     const auto byte = static_cast<uint8_t>(text[i]);
-    // The length of a well-formed UTF-8 sequence here that is not a C1
-    // control (U+0080 to U+009F, which some terminals obey); 0 for none.
-    size_t length = byte >= 0x20 && byte < 0x7F ? 1 : 0;
-    if (byte >= 0xC2 && byte <= 0xF4) {
-      const size_t want = byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-      uint32_t code = byte & (0x7F >> want);
-      size_t k = 1;
-      for (; k < want && i + k < text.size() && (text[i + k] & 0xC0) == 0x80; ++k) {
-        code = code << 6 | (text[i + k] & 0x3F);
-      }
-      const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-      if (k == want && code >= least[want] && code <= 0x10FFFF &&
-          !(code >= 0xD800 && code <= 0xDFFF) && !(code >= 0x80 && code <= 0x9F)) {
-        length = want;
-      }
-    }
+    // The length of a well-formed UTF-8 sequence here that is not a control,
+    // C1 (U+0080 to U+009F, which some terminals obey) included; 0 for none.
+    const utf8::Decoded d = utf8::decode(text, i);
+    const auto code = static_cast<uint32_t>(d.code);
+    const bool shown = byte < 0x80 ? byte >= 0x20 && byte < 0x7F : d.code > 0x9F;
+    const size_t length = shown ? d.length : 0;
     if (length == 0) {
       out += "\\x";
       out += kHex[byte >> 4];
       out += kHex[byte & 15];
       ++i;
-    } else if (const uint32_t code = decoded(text.substr(i, length)); invisible(code)) {
+    } else if (invisible(code)) {
       out += code > 0xFFFF ? "\\U" : "\\u";
       for (int shift = code > 0xFFFF ? 28 : 12; shift >= 0; shift -= 4)
         out += kHex[code >> shift & 15];

@@ -1,5 +1,7 @@
 #include "images/cp437.h"
 
+#include "images/utf8.h"
+
 namespace cp437 {
 
 const char32_t to_unicode[256] = {
@@ -60,30 +62,9 @@ void append_utf8(std::string& out, uint8_t code) {
 }
 
 int32_t decode_utf8(std::string_view text, size_t& pos) {
-  const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
-  const uint8_t lead = byte(pos++);
-  if (lead < 0x80) return lead;
-  int extra = 0;
-  int32_t cp = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    extra = 1;
-    cp = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2;
-    cp = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3;
-    cp = lead & 0x07;
-  } else {
-    return -1;
-  }
-  for (int i = 0; i < extra; ++i) {
-    if (pos >= text.size() || (byte(pos) & 0xC0) != 0x80) return -1;
-    cp = (cp << 6) | (byte(pos++) & 0x3F);
-  }
-  static constexpr int32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
-  return cp;
+  const utf8::Decoded d = utf8::decode(text, pos);
+  pos += d.length;
+  return d.code;
 }
 
 }  // namespace cp437

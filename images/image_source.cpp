@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "images/cp437.h"
+#include "show/viewer.h"
 
 namespace image_source {
 namespace {
@@ -16,9 +17,10 @@ constexpr std::array<int, KIND_COUNT> kRows = {FOOTER_ROWS,     TITLE_ROWS,     
 constexpr std::string_view kMagic = "vantrel image ";
 // Code 00h shares its glyph (a blank) with 20h, so it gets a symbol of its own.
 constexpr char32_t kNulSymbol = 0x2400;
-constexpr int kMinDocumentRows = 20;
-// The footer's position bar: columns 6-32 of row 3, 1-based.
-constexpr int kBarRow = 3, kBarFirst = 6, kBarLast = 32;
+constexpr int kMinDocumentRows = WINDOW_ROWS;
+// The footer's position bar with its '(' and ')', from 1 in the footer.
+constexpr int kBarRow = BAR_ROW - FOOTER_FIRST_ROW + 1;
+constexpr int kBarFirst = BAR_FIRST_COLUMN - 1, kBarLast = BAR_FIRST_COLUMN + BAR_CELLS;
 
 enum Layer { kGlyphs, kForeground, kBackground, kLayerCount };
 constexpr std::array<std::string_view, kLayerCount> kLayerNames = {"glyphs", "foreground",
@@ -226,7 +228,8 @@ ParseResult parse(std::string_view text, std::string_view file_name) {
     if (count < kMinDocumentRows &&
         (*kind == Kind::document_1 || *kind == Kind::document_2 || *kind == Kind::document_3)) {
       return fail(header_line, name_of_layer + ": " + std::to_string(count) +
-                                   " rows; a document needs at least 20");
+                                   " rows; a document needs at least " +
+                                   std::to_string(kMinDocumentRows));
     }
     if (count != rows) {
       return fail(header_line, name_of_layer + ": " + std::to_string(count) + " rows, expected " +

@@ -34,7 +34,7 @@ struct Frame {
 inline bool has_blinking_cells(const Frame& frame) {
   if (!frame.blink_enabled) return false;
   for (int i = 1; i < TEXT_BYTES; i += 2) {
-    if (frame.text[i] & 0x80) return true;
+    if (cell_blinks(frame.text[i], frame.blink_enabled)) return true;
   }
   return false;
 }

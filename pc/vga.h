@@ -46,6 +46,26 @@ static_assert((CURSOR_BLINK_FRAMES & (CURSOR_BLINK_FRAMES - 1)) == 0 &&
                   (CHARACTER_BLINK_FRAMES & (CHARACTER_BLINK_FRAMES - 1)) == 0,
               "the blinks count frames by their bits");
 
+// A cell's attribute byte as the VGA shows it: the foreground in bits 0-3;
+// with the mode control's blink bit on, the background in bits 4-6 and bit 7
+// blinking the cell, else the background in bits 4-7.
+constexpr bool cell_blinks(uint8_t attribute, bool blink_enabled) {
+  return blink_enabled && (attribute & 0x80) != 0;
+}
+struct CellColors {
+  uint8_t foreground;  // text colour of the glyph's dots
+  uint8_t background;  // text colour of the rest of the cell
+  bool hidden;         // a blinking cell in the blink's dark phase: no glyph
+  // The text colour the glyph's dots show in.
+  constexpr uint8_t dots() const { return hidden ? background : foreground; }
+};
+// `lit`: blink_lit of the frame.
+constexpr CellColors cell_colors(uint8_t attribute, bool blink_enabled, bool lit = true) {
+  return {static_cast<uint8_t>(attribute & 15),
+          static_cast<uint8_t>(blink_enabled ? attribute >> 4 & 7 : attribute >> 4),
+          cell_blinks(attribute, blink_enabled) && !lit};
+}
+
 // The vertical retrace: the first two scan lines' time of each frame, at
 // 31.469 kHz.
 constexpr int64_t RETRACE_NS = 63'555;

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int16_t BAR_ROW = 24;
-constexpr int16_t BAR_FIRST_COLUMN = 7;
 constexpr uint8_t BAR_BRIGHT = 15;
 constexpr uint8_t BAR_DIM = 7;
 constexpr int SINGLE_BIAS = 127;
@@ -56,7 +54,8 @@ int16_t bar_length(uint32_t bar_scale, int16_t position) {
 }
 
 void draw_footer(const Cell* footer) {
-  put_block(1, 22, IMAGE_COLUMNS, 25, footer);
+  put_block(1, FOOTER_FIRST_ROW, IMAGE_COLUMNS,
+            static_cast<int16_t>(FOOTER_FIRST_ROW + FOOTER_ROWS - 1), footer);
 }
 
 void draw_position_bar(int16_t filled) {

@@ -6,7 +6,13 @@
 
 #include "images/screen_image.h"
 
+// Where it draws, in the screen's rows and columns from 1: the window on rows
+// 1-20, the footer's FOOTER_ROWS rows from row 22, and the bar's 25 cells on
+// row 24 from column 7, between the footer's '(' and ')'.
 constexpr int16_t WINDOW_ROWS = 20;
+constexpr int16_t FOOTER_FIRST_ROW = 22;
+constexpr int16_t BAR_ROW = 24;
+constexpr int16_t BAR_FIRST_COLUMN = 7;
 constexpr int16_t BAR_CELLS = 25;
 
 void show_document(const Cell* document, const Cell* footer, int16_t row_count);

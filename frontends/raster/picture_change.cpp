@@ -77,7 +77,7 @@ Cells changed_cells(const pc::Frame& a, const pc::Frame& b) {
   for (int i = 0; i < pc::SCREEN_ROWS * pc::SCREEN_COLUMNS; ++i) {
     const uint8_t attribute = b.text[2 * i + 1];
     if (a.text[2 * i] != b.text[2 * i] || a.text[2 * i + 1] != attribute ||
-        (blinks && (attribute & 0x80))) {
+        (blinks && pc::cell_blinks(attribute, b.blink_enabled))) {
       cells.add(i / pc::SCREEN_COLUMNS, i % pc::SCREEN_COLUMNS);
     }
   }

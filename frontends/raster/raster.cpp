@@ -49,7 +49,7 @@ VANTREL_WIDE_VECTORS void rasterise(const pc::Frame& frame, uint32_t* out, uint3
   static const DotMasks dot_masks = make_dot_masks();
   std::array<uint32_t, 16> color;
   for (int c = 0; c < 16; ++c) color[c] = to_rgb(frame.colors[c]);
-  const bool blink_on = pc::blink_lit(frame.number);
+  const bool lit = pc::blink_lit(frame.number);
 
   // Line by line across each row of text, so that the dots are written in
   // the order they lie in memory; a cell's dot is bg ^ ((fg ^ bg) & mask).
@@ -63,14 +63,9 @@ VANTREL_WIDE_VECTORS void rasterise(const pc::Frame& frame, uint32_t* out, uint3
     if ((rows >> row & 1) == 0) continue;
     for (int column = 0; column < pc::SCREEN_COLUMNS; ++column) {
       const size_t at = (static_cast<size_t>(row) * pc::SCREEN_COLUMNS + column) * 2;
-      const uint8_t attribute = frame.text[at + 1];
-      uint32_t fg = color[attribute & 15];
-      uint32_t bg = color[attribute >> 4];
-      if (frame.blink_enabled) {
-        // Bit 7 blinks the foreground instead of brightening the background.
-        bg = color[(attribute >> 4) & 7];
-        if ((attribute & 0x80) && !blink_on) fg = bg;
-      }
+      const pc::CellColors cell = pc::cell_colors(frame.text[at + 1], frame.blink_enabled, lit);
+      const uint32_t fg = color[cell.dots()];
+      const uint32_t bg = color[cell.background];
       ink[column].bg = Dots8{} + bg;
       ink[column].diff = Dots8{} + (fg ^ bg);
       ink[column].lines = &cell_lines[frame.text[at]];
@@ -93,7 +88,7 @@ VANTREL_WIDE_VECTORS void rasterise(const pc::Frame& frame, uint32_t* out, uint3
   const CursorLines lines = cursor_lines(frame.cursor_start, frame.cursor_end);
   const size_t at =
       (static_cast<size_t>(frame.cursor_row) * pc::SCREEN_COLUMNS + frame.cursor_column) * 2;
-  const uint32_t fg = color[frame.text[at + 1] & 15];
+  const uint32_t fg = color[pc::cell_colors(frame.text[at + 1], frame.blink_enabled).foreground];
   for (int y = lines.first; y <= lines.last; ++y) {
     uint32_t* dots = out + (static_cast<size_t>(frame.cursor_row) * CELL_HEIGHT + y) * WIDTH +
                      frame.cursor_column * CELL_WIDTH;

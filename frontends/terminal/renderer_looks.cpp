@@ -81,18 +81,18 @@ uint32_t Renderer::color_key(int c, const pc::Frame& f) const {
 }
 
 void Renderer::mono_looks(const pc::Frame& f, Screen& s) const {
-  const bool hide_blinking = f.blink_enabled && !pc::blink_lit(f.number);
+  const bool lit = pc::blink_lit(f.number);
   for (int i = 0; i < COLUMNS * ROWS; ++i) {
     const uint8_t ch = f.text[2 * i];
-    const uint8_t attr = f.text[2 * i + 1];
-    const int fg = lightness(f.colors[attr & 15]);
-    const int bg = lightness(f.colors[f.blink_enabled ? (attr >> 4) & 7 : attr >> 4]);
+    const pc::CellColors cell = pc::cell_colors(f.text[2 * i + 1], f.blink_enabled, lit);
+    const int fg = lightness(f.colors[cell.foreground]);
+    const int bg = lightness(f.colors[cell.background]);
     const bool reverse = bg > fg;
-    const bool blank = ch == 0x00 || ch == 0x20 || ch == 0xFF ||
-                       (hide_blinking && (attr & 0x80) != 0) || (fg < DARK && bg < DARK);
+    const bool blank =
+        ch == 0x00 || ch == 0x20 || ch == 0xFF || cell.hidden || (fg < DARK && bg < DARK);
     Look& l = s[i];
     l.glyph = blank ? 0x20 : ch;
-    l.fg = blank ? NONE : (attr & 8) != 0 ? MONO_BOLD : MONO;
+    l.fg = blank ? NONE : (cell.foreground & 8) != 0 ? MONO_BOLD : MONO;
     l.bg = reverse && bg >= DARK ? MONO_REVERSE : MONO;
   }
 }
@@ -104,16 +104,15 @@ void Renderer::looks(const pc::Frame& f, Screen& s) const {
   }
   uint32_t keys[16];
   for (int c = 0; c < 16; ++c) keys[c] = color_key(c, f);
-  const bool hide_blinking = f.blink_enabled && !pc::blink_lit(f.number);
+  const bool lit = pc::blink_lit(f.number);
   for (int i = 0; i < COLUMNS * ROWS; ++i) {
     const uint8_t ch = f.text[2 * i];
-    const uint8_t attr = f.text[2 * i + 1];
-    const bool blank =
-        ch == 0x00 || ch == 0x20 || ch == 0xFF || (hide_blinking && (attr & 0x80) != 0);
+    const pc::CellColors cell = pc::cell_colors(f.text[2 * i + 1], f.blink_enabled, lit);
+    const bool blank = ch == 0x00 || ch == 0x20 || ch == 0xFF || cell.hidden;
     Look& l = s[i];
     l.glyph = blank ? 0x20 : ch;
-    l.fg = blank ? NONE : keys[attr & 15];
-    l.bg = keys[f.blink_enabled ? (attr >> 4) & 7 : attr >> 4];
+    l.fg = blank ? NONE : keys[cell.foreground];
+    l.bg = keys[cell.background];
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "frontends/web/screens.h"
 #include "images/cp437.h"
+#include "pc/vga.h"
 #include "show/show.h"
 
 namespace web {
@@ -15,11 +16,11 @@ bool letter(uint8_t code) {
   return (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z');
 }
 
+// As the mode shows the cell, blink on.
 bool blank(const Cell& cell) {
-  const int foreground = cell.attribute & 0x0F;
-  const int background = cell.attribute >> 4 & 0x07;
+  const pc::CellColors colors = pc::cell_colors(cell.attribute, true);
   return cell.character == 0x00 || cell.character == 0x20 || cell.character == 0xFF ||
-         foreground == background;
+         colors.foreground == colors.background;
 }
 
 // Column of the first cell that is not blank, or IMAGE_COLUMNS.

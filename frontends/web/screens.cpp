@@ -3,18 +3,18 @@
 #include <cstring>
 
 #include "images/screen_image.h"
+#include "show/viewer.h"
 
 namespace web {
 namespace {
 
 constexpr int ROW_BYTES = IMAGE_COLUMNS * 2;
-// The viewer's window and the footer under it.
-constexpr int WINDOW_ROWS = 20;
-constexpr int FOOTER_FIRST_ROW = 21;  // from 0
-// The position bar the viewer redraws: row 3 of the footer, columns 7-31.
-constexpr int BAR_ROW = 2;
-constexpr int BAR_FIRST_COLUMN = 6;
-constexpr int BAR_COLUMNS = 25;
+// The viewer's footer and the position bar in it that the viewer redraws,
+// from 0: the footer's first row on the screen, the bar's row in the footer
+// and its first column.
+constexpr int FOOTER_TOP = FOOTER_FIRST_ROW - 1;
+constexpr int FOOTER_BAR_ROW = BAR_ROW - FOOTER_FIRST_ROW;
+constexpr int BAR_LEFT = BAR_FIRST_COLUMN - 1;
 
 const uint8_t* screen_row(const pc::Frame& frame, int row) {
   return frame.text.data() + row * ROW_BYTES;
@@ -30,14 +30,14 @@ bool image_at_top(const pc::Frame& frame, ScreenImage image, int rows) {
 
 bool footer_in_place(const pc::Frame& frame) {
   for (int r = 0; r < FOOTER_ROWS; ++r) {
-    const uint8_t* shown = screen_row(frame, FOOTER_FIRST_ROW + r);
+    const uint8_t* shown = screen_row(frame, FOOTER_TOP + r);
     const uint8_t* stored = image_row(footer_image, r);
-    if (r != BAR_ROW) {
+    if (r != FOOTER_BAR_ROW) {
       if (std::memcmp(shown, stored, ROW_BYTES) != 0) return false;
       continue;
     }
-    const size_t before_bar = BAR_FIRST_COLUMN * 2;
-    const size_t after_bar = (BAR_FIRST_COLUMN + BAR_COLUMNS) * 2;
+    const size_t before_bar = BAR_LEFT * 2;
+    const size_t after_bar = (BAR_LEFT + BAR_CELLS) * 2;
     if (std::memcmp(shown, stored, before_bar) != 0 ||
         std::memcmp(shown + after_bar, stored + after_bar, ROW_BYTES - after_bar) != 0) {
       return false;

@@ -158,6 +158,36 @@ TEST(Printable, ShowsEveryCharacterThatDrawsNothingOrTurnsTheTextAsAnEscape) {
   }
 }
 
+// What is not well-formed UTF-8, or is a C1 control, shows byte by byte.
+TEST(Printable, ShowsBytesOfNoCharacterAsHex) {
+  const struct {
+    std::string_view name, shown;
+  } cases[] = {
+      {"a\xC3\xA9", "a\xC3\xA9"},
+      {"\xF0\x9F\x98\x80!", "\xF0\x9F\x98\x80!"},
+      {"tab\there", "tab\\x09here"},
+      {"\x7F", "\\x7F"},
+      {"\xC2\x85", "\\xC2\\x85"},                  // C1 control, next line
+      {"\xC2\x9F\xC2\xA0", "\\xC2\\x9F\xC2\xA0"},  // the last C1, then no-break space
+      {"\xC0\x80", "\\xC0\\x80"},                  // overlong
+      {"\xE0\x9F\xBF", "\\xE0\\x9F\\xBF"},
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},           // surrogate
+      {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},  // past U+10FFFF
+      {"\xF5\x80\x80\x80", "\\xF5\\x80\\x80\\x80"},
+      {"\xE2\x82", "\\xE2\\x82"},  // cut at the end
+      {"\xE2\x82"
+       "b",
+       "\\xE2\\x82b"},                             // cut by ASCII
+      {"\xF0\x9F\xC3\xA9", "\\xF0\\x9F\xC3\xA9"},  // cut by a new lead
+      {"\x80\xBF", "\\x80\\xBF"},
+      {"\xF8\x88\x80\x80\x80", "\\xF8\\x88\\x80\\x80\\x80"},
+      {"\xFF", "\\xFF"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(files::printable(c.name), c.shown) << c.shown;
+  }
+}
+
 void handled(int) {}
 
 sighandler_t handler_of(int signal_number) {

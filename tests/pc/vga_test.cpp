@@ -120,6 +120,36 @@ TEST(AttributeController, BlinkIsBitThreeOfTheModeControlRegister) {
   }
 }
 
+// An attribute byte's colours: bits 4-6 or 4-7 the background as the blink is
+// on or off; bit 7 hides a blinking foreground only in the dark phase.
+TEST(AttributeController, AttributeBytesDecodeAsTheBlinkBitSays) {
+  const struct {
+    uint8_t attribute;
+    bool blink_enabled;
+    bool lit;
+    int foreground, background;
+    bool hidden;
+    int dots;
+  } cases[] = {
+      {0x1E, true, true, 0x0E, 1, false, 0x0E},  {0x1E, true, false, 0x0E, 1, false, 0x0E},
+      {0x9E, true, true, 0x0E, 1, false, 0x0E},  {0x9E, true, false, 0x0E, 1, true, 1},
+      {0x9E, false, true, 0x0E, 9, false, 0x0E}, {0x9E, false, false, 0x0E, 9, false, 0x0E},
+      {0xF0, true, false, 0, 7, true, 7},        {0xF0, false, false, 0, 15, false, 0},
+      {0x07, false, false, 7, 0, false, 7},
+  };
+  for (const auto& c : cases) {
+    const pc::CellColors got = pc::cell_colors(c.attribute, c.blink_enabled, c.lit);
+    SCOPED_TRACE(::testing::Message() << std::hex << int{c.attribute} << " blink "
+                                      << c.blink_enabled << " lit " << c.lit);
+    EXPECT_EQ(got.foreground, c.foreground);
+    EXPECT_EQ(got.background, c.background);
+    EXPECT_EQ(got.hidden, c.hidden);
+    EXPECT_EQ(got.dots(), c.dots);
+    EXPECT_EQ(pc::cell_blinks(c.attribute, c.blink_enabled),
+              c.blink_enabled && c.attribute >= 0x80);
+  }
+}
+
 }  // namespace
 
 // INT 10h 01h: the data area keeps the shape asked for; the CRTC gets it in
