@@ -42,8 +42,8 @@ inline bool has_blinking_cells(const Frame& frame) {
 }
 
 // What a front-end sees of the PC it plays: the keyboard it feeds and the
-// clock the keys go in by. The machine is one; a test's keys can go to a
-// bare keyboard on a clock of its own.
+// clock the keys go in by. The Machine is one; a bare keyboard on a clock
+// of its own can be another, so that the keys' times are tried alone.
 class MachineView {
  public:
   virtual Keyboard& keyboard() = 0;
