@@ -1,11 +1,13 @@
 // What a front-end is to the stand-in PC: the monitor's picture of each
 // frame, handed over as its scan-out ends, and the waits of real time, in
-// which the front-end takes the host's input.
+// which the front-end takes the host's input; and what it sees of the PC,
+// handed to it when the PC boots.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "pc/keyboard.h"
 #include "pc/vga.h"
 
 namespace pc {
@@ -39,9 +41,33 @@ inline bool has_blinking_cells(const Frame& frame) {
   return false;
 }
 
+// What a front-end sees of the PC it plays: the keyboard it feeds and the
+// clock the keys go in by. The Machine is one; a bare keyboard on a clock
+// of its own can be another, so that the keys' times are tried alone.
+class MachineView {
+ public:
+  virtual Keyboard& keyboard() = 0;
+  // The machine's time (ns since power-on).
+  virtual int64_t now() const = 0;
+  // Machine time of a host instant (real time), and back.
+  virtual int64_t machine_time(int64_t host) const = 0;
+  virtual int64_t host_time(int64_t machine) const = 0;
+  // When input that comes in now takes effect: never before now().
+  virtual int64_t input_time() const = 0;
+  // Real time: the host ran on for ns with the machine held still.
+  virtual void stand_still(int64_t ns) = 0;
+
+ protected:
+  ~MachineView() = default;
+};
+
 class Frontend {
  public:
   virtual ~Frontend() = default;
+  // Called by Machine::boot with the machine it made, before the machine
+  // runs anything (its BIOS included): the PC whose frames come from here
+  // on and whose keyboard the front-end feeds, until the next boot.
+  virtual void booting(MachineView& machine) { (void)machine; }
   // Called by the machine once for every frame, when its scan-out is over.
   // `catching_up` (real time only): the host is already past the end of the
   // next frame, so the machine hands that one over at once as well; a

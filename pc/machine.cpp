@@ -57,6 +57,7 @@ void Machine::attach(D& device) {
 
 Machine& Machine::boot(const BootOptions& options) {
   current_.reset(new Machine(options));
+  if (options.frontend != nullptr) options.frontend->booting(*current_);
   current_->boot_bios();
   return *current_;
 }

@@ -3,7 +3,7 @@
 // keyboard controller and the keyboard, the VGA, the clock, the BIOS, DOS).
 // The machine delivers their interrupts and paces the program by the clock.
 // One machine per process; front-ends (pc/frontend.h) see it through Frame
-// and drive its keyboard.
+// and the MachineView it hands them when it boots.
 #pragma once
 
 #include <array>
@@ -57,9 +57,12 @@ struct BootOptions {
   int64_t idle_limit_ns = 30'000'000'000;
 };
 
-class Machine {
+class Machine final : public MachineView {
  public:
   static Machine& boot(const BootOptions& options);
+  // The machine booted last: for the hardware interface (hardware.cpp),
+  // which the program calls with no machine at hand. A front-end has the
+  // one Frontend::booting handed it.
   static Machine& get();
 
   enum class Outcome { Returned, Reset, ScriptEnded, Closed, DisplayGone, Stopped, Fault };
@@ -72,10 +75,10 @@ class Machine {
   Result run(const std::function<void()>& program);
 
   // Host side.
-  int64_t now() const { return clock_.now(); }
+  int64_t now() const override { return clock_.now(); }
   int64_t frame() const { return clock_.frame(); }
   Frame snapshot() const;
-  Keyboard& keyboard() { return keyboard_; }
+  Keyboard& keyboard() override { return keyboard_; }
   Vga& vga() { return vga_; }
   uint8_t* memory() { return memory_.data(); }
   uint8_t* text_memory() { return memory_.data() + TEXT_MEMORY; }
@@ -85,12 +88,12 @@ class Machine {
   // Host monotonic clock in ns; what real time runs on.
   static int64_t host_ns() { return pc::host_ns(); }
   // Machine time of a host instant (real time), and back.
-  int64_t machine_time(int64_t host) const { return clock_.machine_time(host); }
-  int64_t host_time(int64_t machine) const { return clock_.host_time(machine); }
+  int64_t machine_time(int64_t host) const override { return clock_.machine_time(host); }
+  int64_t host_time(int64_t machine) const override { return clock_.host_time(machine); }
   // Real time: the host ran on for ns with the machine held still.
-  void stand_still(int64_t ns) { clock_.stand_still(ns); }
+  void stand_still(int64_t ns) override { clock_.stand_still(ns); }
   // When input that comes in now takes effect: never before the machine's now.
-  int64_t input_time() const {
+  int64_t input_time() const override {
     const int64_t h = machine_time(host_ns());
     return h > now() ? h : now();
   }

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "pc/clock.h"
+
 namespace frontends {
 
-int64_t still_until(const pc::Machine& m, const pc::Frame& shown, bool cursor_blinks,
+int64_t still_until(const pc::MachineView& m, const pc::Frame& shown, bool cursor_blinks,
                     int64_t next_frame_ns) {
   const int64_t change =
       pc::next_blink_change(shown.number, cursor_blinks, pc::has_blinking_cells(shown));

@@ -3,11 +3,8 @@
 #include <algorithm>
 
 #include "pc/clock.h"
-#include "pc/machine.h"
 
 namespace terminal {
-
-using pc::Machine;
 
 namespace {
 // A press and its release can come in one read; a program that samples the
@@ -31,9 +28,8 @@ void KeyTiming::release_all() {
 }
 
 void KeyTiming::apply(const std::vector<KeyChange>& changes, int64_t due) {
-  Machine& m = Machine::get();
-  pc::Keyboard& k = m.keyboard();
-  const int64_t at = due == NOW ? m.input_time() : std::max(due, m.now());
+  pc::Keyboard& k = machine_.keyboard();
+  const int64_t at = due == NOW ? machine_.input_time() : std::max(due, machine_.now());
   for (size_t i = 0; i < changes.size(); ++i) {
     const KeyChange& c = changes[i];
     // Keys read together go to the PC one after another, each make code
@@ -62,11 +58,10 @@ void KeyTiming::apply(const std::vector<KeyChange>& changes, int64_t due) {
 }
 
 void KeyTiming::exact_key(pc::Key key, bool down) {
-  Machine& m = Machine::get();
   if (down) {
-    exact_.press(key, {}, m.input_time(), m.keyboard());
+    exact_.press(key, {}, machine_.input_time(), machine_.keyboard());
   } else {
-    exact_.release(key, MIN_DOWN_NS, m.input_time(), m.keyboard());
+    exact_.release(key, MIN_DOWN_NS, machine_.input_time(), machine_.keyboard());
   }
 }
 
@@ -98,7 +93,7 @@ bool KeyTiming::expire(int64_t now) {
   if (now < hold_.deadline()) return false;
   // A made-up release is due when the hold ran out, not when a late
   // wake-up saw it: a busy host must not keep a tap down for two frames.
-  const int64_t due = Machine::get().machine_time(hold_.deadline());
+  const int64_t due = machine_.machine_time(hold_.deadline());
   changes_.clear();
   hold_.expire(now, changes_);
   apply(changes_, due);

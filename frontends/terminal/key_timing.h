@@ -11,11 +11,14 @@
 #include "frontends/common/host_keys.h"
 #include "frontends/terminal/input_decoder.h"
 #include "frontends/terminal/key_hold.h"
+#include "pc/frontend.h"
 
 namespace terminal {
 
 class KeyTiming {
  public:
+  // The keys go to `machine`'s keyboard, on its clock.
+  explicit KeyTiming(pc::MachineView& machine) : machine_(machine) {}
   // A line for each key event of a terminal that tells releases, to `log`
   // ("key", the host time it was read, press, repeat or release, the make
   // code, e0 first for the grey keys); nullptr for none.
@@ -36,6 +39,7 @@ class KeyTiming {
   void apply(const std::vector<KeyChange>& changes, int64_t due = NOW);
   void exact_key(pc::Key key, bool down);
 
+  pc::MachineView& machine_;
   std::FILE* log_ = nullptr;
   KeyHold hold_;
   std::vector<KeyChange> changes_;

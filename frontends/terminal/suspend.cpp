@@ -86,7 +86,7 @@ void TerminalFrontend::drop_input() {
 void TerminalFrontend::hold_still() {
   // Too small to show the screen: the PC stands still, as while stopped,
   // and what is typed meanwhile is no key for it.
-  keys_.release_all();
+  keys_->release_all();
   const int64_t from = Machine::host_ns();
   while (!fits_) {
     const short out = pending_.empty() ? 0 : POLLOUT;
@@ -107,12 +107,12 @@ void TerminalFrontend::hold_still() {
   events_.clear();
   if (decoder_.deadline() != INT64_MAX) decoder_.expire(decoder_.deadline(), events_);
   events_.clear();
-  Machine::get().stand_still(Machine::host_ns() - from);
+  machine_->stand_still(Machine::host_ns() - from);
 }
 
 void TerminalFrontend::suspend() {
   // No key stays down while the terminal is not ours.
-  keys_.release_all();
+  keys_->release_all();
   tty_.write_all(pending_, Machine::host_ns() + 1'000'000'000);
   pending_.clear();
   if (leave_) leave_();

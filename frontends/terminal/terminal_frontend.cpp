@@ -55,6 +55,12 @@ void TerminalFrontend::try_present() {
   if (on_written_) on_written_(newest_.number, Machine::host_ns(), out_.size());
 }
 
+void TerminalFrontend::booting(pc::MachineView& machine) {
+  machine_ = &machine;
+  keys_.emplace(machine);
+  keys_->set_log(log_);
+}
+
 void TerminalFrontend::present(const pc::Frame& frame, bool catching_up) {
   check_signals();
   newest_ = frame;
@@ -67,7 +73,7 @@ void TerminalFrontend::present(const pc::Frame& frame, bool catching_up) {
 }
 
 void TerminalFrontend::wait_for_key(int64_t next_frame_ns) {
-  wait(have_frame_ ? frontends::still_until(Machine::get(), newest_, false, next_frame_ns)
+  wait(have_frame_ ? frontends::still_until(*machine_, newest_, false, next_frame_ns)
                    : next_frame_ns);
 }
 
@@ -87,7 +93,7 @@ bool TerminalFrontend::read_input() {
     if (n == 0) return any;
     events_.clear();
     decoder_.feed(std::string_view(buf, static_cast<size_t>(n)), Machine::host_ns(), events_);
-    any = keys_.deliver(events_, Machine::host_ns()) || any;
+    any = keys_->deliver(events_, Machine::host_ns()) || any;
   }
 }
 
@@ -97,9 +103,9 @@ bool TerminalFrontend::expire(int64_t now) {
     any = read_input();  // bytes that came in time, but were not read yet
     events_.clear();
     decoder_.expire(now, events_);
-    any = keys_.deliver(events_, now) || any;
+    any = keys_->deliver(events_, now) || any;
   }
-  return keys_.expire(now) || any;
+  return keys_->expire(now) || any;
 }
 
 void TerminalFrontend::poll() {
@@ -116,7 +122,7 @@ void TerminalFrontend::wait(int64_t deadline_ns) {
     if (expire(now)) return;
     try_present();
     if (now >= deadline_ns) return;
-    const int64_t until = std::min({deadline_ns, decoder_.deadline(), keys_.deadline()});
+    const int64_t until = std::min({deadline_ns, decoder_.deadline(), keys_->deadline()});
     const int64_t left = std::max<int64_t>(until - now, 0);
     const timespec ts = pc::to_timespec(left);
     const short out = pending_.empty() ? 0 : POLLOUT;

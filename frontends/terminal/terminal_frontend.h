@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ class TerminalFrontend : public pc::Frontend {
   TerminalFrontend(Tty& tty, InputDecoder& decoder, Renderer& renderer, FrameWritten on_written)
       : tty_(tty), decoder_(decoder), renderer_(renderer), on_written_(std::move(on_written)) {}
 
+  // The keys go to this machine, which the frames come from.
+  void booting(pc::MachineView& machine) override;
   void present(const pc::Frame& frame, bool catching_up) override;
   void wait(int64_t deadline_ns) override;
   // The terminal blinks its own cursor: the picture changes only with the
@@ -53,7 +56,7 @@ class TerminalFrontend : public pc::Frontend {
   // nullptr for none.
   void set_log(std::FILE* log) {
     log_ = log;
-    keys_.set_log(log);
+    if (keys_) keys_->set_log(log);
   }
   // What gives the terminal back before the process stops (SIGTSTP), and
   // takes it again once it goes on (SIGCONT).
@@ -84,7 +87,8 @@ class TerminalFrontend : public pc::Frontend {
   std::FILE* log_ = nullptr;
   size_t sent_ = 0;  // bytes of the frame just presented
   std::function<void()> leave_, take_;
-  KeyTiming keys_;
+  pc::MachineView* machine_ = nullptr;  // from booting() on
+  std::optional<KeyTiming> keys_;
   pc::Frame newest_{};
   bool have_frame_ = false;
   bool unsent_ = false;

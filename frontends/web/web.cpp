@@ -61,6 +61,9 @@ std::array<uint32_t, raster::WIDTH * raster::HEIGHT> canvas;
 
 class WebFrontend : public pc::Frontend {
  public:
+  // The keys go to this machine, which the frames come from.
+  void booting(pc::MachineView& machine) override { machine_ = &machine; }
+
   void present(const pc::Frame& frame, bool catching_up) override {
     // The page would never show this one.
     behind_ = catching_up;
@@ -121,7 +124,7 @@ class WebFrontend : public pc::Frontend {
       // A hidden page holds the machine still: its time, and so the
       // deadline, go on from where they stood, the rest of the sleep to come.
       const auto stood = static_cast<int64_t>(stood_ms * 1e6);
-      Machine::get().stand_still(stood);
+      machine_->stand_still(stood);
       deadline_ns += stood;
     }
     poll();
@@ -132,7 +135,7 @@ class WebFrontend : public pc::Frontend {
   void wait_for_key(int64_t next_frame_ns) override {
     int64_t until = next_frame_ns;
     if (drawn_ && !behind_ && !following()) {
-      const Machine& m = Machine::get();
+      const pc::MachineView& m = *machine_;
       const int64_t host = Machine::host_ns();
       const int64_t origin = host - m.machine_time(host);  // host time of machine time 0
       pc::Frame f = last_;
@@ -157,7 +160,7 @@ class WebFrontend : public pc::Frontend {
       }
       pc::Key key{};
       if (!web::pc_key(code, key)) continue;
-      Machine& m = Machine::get();
+      pc::MachineView& m = *machine_;
       if (kind == 3) {
         // Down from the start of the next frame, a frame after the last
         // stroke, up just before the start of the frame `rows` later: the
@@ -224,7 +227,7 @@ class WebFrontend : public pc::Frontend {
   }
 
   void follow_finger() {
-    Machine& m = Machine::get();
+    pc::MachineView& m = *machine_;
     const int64_t now = m.now();
     if (drag_.holding && hold_end(drag_.first, drag_.rows) <= now) drag_.holding = false;
     if (drag_.holding) {
@@ -266,7 +269,8 @@ class WebFrontend : public pc::Frontend {
     web_screen(static_cast<int>(now));
   }
 
-  frontends::HostKeys<double> keys_;  // stamped with the events' own times, ms
+  pc::MachineView* machine_ = nullptr;  // from booting() on
+  frontends::HostKeys<double> keys_;    // stamped with the events' own times, ms
   pc::Frame last_;
   bool drawn_ = false;
   bool behind_ = false;  // the last frame was passed over

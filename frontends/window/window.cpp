@@ -104,6 +104,9 @@ class WindowFrontend : public pc::Frontend {
   WindowFrontend(Screen& screen, EventWait& events, X11Watch& watch, WindowKeys& window_keys)
       : screen_(screen), events_(events), watch_(watch), window_keys_(window_keys) {}
 
+  // The keys go to this machine, which the frames come from.
+  void booting(pc::MachineView& machine) override { machine_ = &machine; }
+
   void present(const pc::Frame& frame, bool catching_up) override {
     shown_ = frame;
     if (catching_up) return;
@@ -113,7 +116,7 @@ class WindowFrontend : public pc::Frontend {
   // The picture changes only with the cursor's blink, or the characters'.
   void wait_for_key(int64_t next_frame_ns) override {
     const bool cursor = raster::cursor_shows(lit(shown_));
-    wait(frontends::still_until(Machine::get(), shown_, cursor, next_frame_ns));
+    wait(frontends::still_until(*machine_, shown_, cursor, next_frame_ns));
   }
 
   void wait(int64_t deadline_ns) override {
@@ -148,7 +151,7 @@ class WindowFrontend : public pc::Frontend {
     if (e.key.repeat) return;
     pc::Key key{};
     if (!pc_key(e.key.keysym.scancode, key)) return;
-    Machine& m = Machine::get();
+    pc::MachineView& m = *machine_;
     const Stamp stamp{server_time ? server_ms : e.key.timestamp, server_time};
     if (e.type == SDL_KEYDOWN) {
       keys_.press(key, stamp, m.input_time(), m.keyboard());
@@ -176,6 +179,7 @@ class WindowFrontend : public pc::Frontend {
     return f;
   }
 
+  pc::MachineView* machine_ = nullptr;  // from booting() on
   frontends::HostKeys<Stamp> keys_;
   pc::Frame shown_;
   Screen& screen_;

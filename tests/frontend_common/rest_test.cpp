@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "pc/machine.h"
+
 namespace {
 
 // The first frame after `shown` whose cursor (or blinking characters) are lit
