@@ -90,8 +90,9 @@ CONF
 
 # start_emulator: Xvfb, then DOSBox on it, until VTCHECK.COM is ready. A
 # server that took the number just before ours did is a failed start, and
-# both start again on another number, five times at most; a server of ours
-# that lost the race keeps its number until the end.
+# both start again on another number, five times at most and a little later
+# each time; a server of ours that lost the race keeps its number until the
+# end.
 start_emulator() {
   local attempt
   for attempt in 1 2 3 4 5; do
@@ -101,7 +102,8 @@ start_emulator() {
     xvfb=$!
     if wait_for 10 eval 'xdotool getmouselocation >/dev/null 2>&1 || ! kill -0 $xvfb 2>/dev/null' &&
       kill -0 "$xvfb" 2>/dev/null; then
-      SDL_AUDIODRIVER=dummy dosbox -conf "$work/dosbox.conf" -noconsole >"$work/dosbox.log" 2>&1 &
+      SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy dosbox -conf "$work/dosbox.conf" -noconsole \
+        >"$work/dosbox.log" 2>&1 &
       dosbox=$!
       wait_for 30 test -e "$work/c/READY" && return 0
       kill -0 "$dosbox" 2>/dev/null && fail "VTCHECK.COM did not start"
@@ -114,6 +116,9 @@ start_emulator() {
     fi
     spare_xvfb="$spare_xvfb $xvfb"
     dosbox='' xvfb=''
+    # What kept the display from DOSBox may pass: a loaded host's X server
+    # is given longer each time.
+    sleep "$attempt"
   done
   fail "DOSBox could not open a display"
 }
