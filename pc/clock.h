@@ -52,7 +52,7 @@ class Clock {
   int64_t host_position(int64_t max_lag, int64_t& dropped);
   // The host's clock ran on for ns while the machine stood still (a page
   // in a hidden tab): the machine's time goes on from where it stood.
-  void stand_still(int64_t ns) { host_origin_ += ns; }
+  void hold_clock(int64_t ns) { host_origin_ += ns; }
 
  private:
   TimeMode mode_;

@@ -55,7 +55,7 @@ class MachineView {
   // When input that comes in now takes effect: never before now().
   virtual int64_t input_time() const = 0;
   // Real time: the host ran on for ns with the machine held still.
-  virtual void stand_still(int64_t ns) = 0;
+  virtual void hold_clock(int64_t ns) = 0;
 
  protected:
   ~MachineView() = default;

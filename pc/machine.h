@@ -91,7 +91,7 @@ class Machine final : public MachineView {
   int64_t machine_time(int64_t host) const override { return clock_.machine_time(host); }
   int64_t host_time(int64_t machine) const override { return clock_.host_time(machine); }
   // Real time: the host ran on for ns with the machine held still.
-  void stand_still(int64_t ns) override { clock_.stand_still(ns); }
+  void hold_clock(int64_t ns) override { clock_.hold_clock(ns); }
   // When input that comes in now takes effect: never before the machine's now.
   int64_t input_time() const override {
     const int64_t h = machine_time(host_ns());

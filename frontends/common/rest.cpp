@@ -6,8 +6,8 @@
 
 namespace frontends {
 
-int64_t still_until(const pc::MachineView& m, const pc::Frame& shown, bool cursor_blinks,
-                    int64_t next_frame_ns) {
+int64_t rest_until(const pc::MachineView& m, const pc::Frame& shown, bool cursor_blinks,
+                   int64_t next_frame_ns) {
   const int64_t change =
       pc::next_blink_change(shown.number, cursor_blinks, pc::has_blinking_cells(shown));
   const int64_t longest = next_frame_ns + pc::Clock::LONGEST_STILL;

@@ -13,7 +13,7 @@ namespace frontends {
 // of the first frame that looks otherwise, by the cursor's blink where
 // `cursor_blinks` (the front-end draws the cursor frame by frame) or by
 // that of blinking characters, and no later than a still sleep may last.
-int64_t still_until(const pc::MachineView& m, const pc::Frame& shown, bool cursor_blinks,
-                    int64_t next_frame_ns);
+int64_t rest_until(const pc::MachineView& m, const pc::Frame& shown, bool cursor_blinks,
+                   int64_t next_frame_ns);
 
 }  // namespace frontends

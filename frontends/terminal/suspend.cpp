@@ -69,7 +69,7 @@ void TerminalFrontend::take_signals() {
 
 void TerminalFrontend::check_signals() {
   take_signals();
-  if (!fits_) hold_still();
+  if (!fits_) wait_until_it_fits();
 }
 
 void TerminalFrontend::drop_input() {
@@ -83,7 +83,7 @@ void TerminalFrontend::drop_input() {
   }
 }
 
-void TerminalFrontend::hold_still() {
+void TerminalFrontend::wait_until_it_fits() {
   // Too small to show the screen: the PC stands still, as while stopped,
   // and what is typed meanwhile is no key for it.
   keys_->release_all();
@@ -107,7 +107,7 @@ void TerminalFrontend::hold_still() {
   events_.clear();
   if (decoder_.deadline() != INT64_MAX) decoder_.expire(decoder_.deadline(), events_);
   events_.clear();
-  machine_->stand_still(Machine::host_ns() - from);
+  machine_->hold_clock(Machine::host_ns() - from);
 }
 
 void TerminalFrontend::suspend() {

@@ -73,7 +73,7 @@ void TerminalFrontend::present(const pc::Frame& frame, bool catching_up) {
 }
 
 void TerminalFrontend::wait_for_key(int64_t next_frame_ns) {
-  wait(have_frame_ ? frontends::still_until(*machine_, newest_, false, next_frame_ns)
+  wait(have_frame_ ? frontends::rest_until(*machine_, newest_, false, next_frame_ns)
                    : next_frame_ns);
 }
 

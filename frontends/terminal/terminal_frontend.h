@@ -69,7 +69,7 @@ class TerminalFrontend : public pc::Frontend {
   static pc::RunEnded gone_error();
   void check_signals();
   void take_signals();
-  void hold_still();
+  void wait_until_it_fits();
   void drop_input();
   void write_log(const pc::Frame& frame);
   void suspend();

@@ -124,7 +124,7 @@ class WebFrontend : public pc::Frontend {
       // A hidden page holds the machine still: its time, and so the
       // deadline, go on from where they stood, the rest of the sleep to come.
       const auto stood = static_cast<int64_t>(stood_ms * 1e6);
-      machine_->stand_still(stood);
+      machine_->hold_clock(stood);
       deadline_ns += stood;
     }
     poll();

@@ -116,7 +116,7 @@ class WindowFrontend : public pc::Frontend {
   // The picture changes only with the cursor's blink, or the characters'.
   void wait_for_key(int64_t next_frame_ns) override {
     const bool cursor = raster::cursor_shows(lit(shown_));
-    wait(frontends::still_until(*machine_, shown_, cursor, next_frame_ns));
+    wait(frontends::rest_until(*machine_, shown_, cursor, next_frame_ns));
   }
 
   void wait(int64_t deadline_ns) override {

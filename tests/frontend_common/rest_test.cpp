@@ -43,7 +43,7 @@ TEST(Rest, SleepsToTheEndOfTheFirstFrameThatLooksOtherwise) {
     const int64_t other =
         first_other_frame(c.shown, c.cursor_blinks, c.blinking_cell && c.blink_enabled);
     // Shown once its scan-out is over, at the next frame's start.
-    EXPECT_EQ(frontends::still_until(m, frame, c.cursor_blinks, next_frame),
+    EXPECT_EQ(frontends::rest_until(m, frame, c.cursor_blinks, next_frame),
               m.host_time(pc::frame_start_ns(other + 1)))
         << "frame " << c.shown << (c.cursor_blinks ? ", the cursor blinks" : "")
         << (c.blinking_cell ? ", a cell blinks" : "");
@@ -55,20 +55,20 @@ TEST(Rest, SleepsNoLongerThanAStillSleepAndNoShorterThanToTheNextFrame) {
   pc::Frame still;  // no blinking cell, and the cursor drawn as it stands
   still.number = 40;
   const int64_t next_frame = m.host_time(pc::frame_start_ns(41));
-  EXPECT_EQ(frontends::still_until(m, still, false, next_frame),
+  EXPECT_EQ(frontends::rest_until(m, still, false, next_frame),
             next_frame + pc::Clock::LONGEST_STILL);
   pc::Frame blinking = still;
   blinking.text[1] = 0x8F;
   blinking.blink_enabled = false;  // bit 7 is a bright background then
-  EXPECT_EQ(frontends::still_until(m, blinking, false, next_frame),
+  EXPECT_EQ(frontends::rest_until(m, blinking, false, next_frame),
             next_frame + pc::Clock::LONGEST_STILL);
   // A front-end that is late (its next frame is past the change) still
   // sleeps to its next frame; one far behind sleeps no more than a still
   // sleep past its next frame.
   const int64_t late = next_frame + 3'000'000'000;
-  EXPECT_EQ(frontends::still_until(m, still, true, late), late);
+  EXPECT_EQ(frontends::rest_until(m, still, true, late), late);
   const int64_t early = next_frame - 5'000'000'000;
-  EXPECT_EQ(frontends::still_until(m, still, true, early), early + pc::Clock::LONGEST_STILL);
+  EXPECT_EQ(frontends::rest_until(m, still, true, early), early + pc::Clock::LONGEST_STILL);
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ AfterAStop run_a_stop(bool stood_still) {
     const int64_t stop_from = Machine::host_ns();
     const timespec stop{0, 700'000'000};
     nanosleep(&stop, nullptr);
-    if (stood_still) Machine::get().stand_still(Machine::host_ns() - stop_from);
+    if (stood_still) Machine::get().hold_clock(Machine::host_ns() - stop_from);
     const int64_t until = Machine::host_ns() + 100'000'000;
     while (Machine::host_ns() < until) {
       wait_retraces(1);
@@ -168,7 +168,7 @@ TEST(Retrace, InputTakesEffectAtTheHostsTimeButNeverInTheMachinesPast) {
   const int64_t at = m.input_time();
   EXPECT_GE(at, before);
   EXPECT_GE(at, m.now());
-  m.stand_still(10'000'000'000);  // the host's clock now 10 s behind the machine's
+  m.hold_clock(10'000'000'000);  // the host's clock now 10 s behind the machine's
   EXPECT_EQ(m.input_time(), m.now());
 }
 

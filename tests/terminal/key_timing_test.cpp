@@ -37,7 +37,7 @@ class FakeMachine final : public pc::MachineView {
   int64_t machine_time(int64_t host) const override { return host - stood_; }
   int64_t host_time(int64_t machine) const override { return machine + stood_; }
   int64_t input_time() const override { return std::max(machine_time(host_), now_); }
-  void stand_still(int64_t ns) override { stood_ += ns; }
+  void hold_clock(int64_t ns) override { stood_ += ns; }
 
   // The host's time is `host`, and the machine's now `lead` ahead of it.
   void at(int64_t host, int64_t lead) {
@@ -198,7 +198,7 @@ TEST(KeyTiming, TheKeysReachThePcWhenAProgramCanSeeThem) {
   };
   for (const Case& c : cases) {
     FakeMachine machine;
-    machine.stand_still(c.stood);
+    machine.hold_clock(c.stood);
     KeyTiming keys(machine);
     for (const Step& s : c.steps) {
       machine.at(s.host, s.lead);
