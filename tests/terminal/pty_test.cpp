@@ -262,28 +262,34 @@ bool raw_mode(int master) {
 struct FirstFrameCase {
   const char* name;
   Kind kind;
-  int within_ms;
 };
 
 class FirstFrame : public testing::TestWithParam<FirstFrameCase> {};
 
-// The questions end with the device attributes: their answer ends the wait,
-// and a terminal that answers nothing holds the show back only briefly.
-TEST_P(FirstFrame, ComesSoonAfterTheQuestions) {
+// The questions end with the device attributes, and the first frame comes
+// after them however the terminal answers (how soon is a figure of
+// tests/bench/terminal/first_frame.cpp).
+TEST_P(FirstFrame, ComesAfterTheQuestions) {
   FakeTerminal term(GetParam().kind);
   ASSERT_NO_FATAL_FAILURE(term.start());
   ASSERT_TRUE(
       term.run_until([&] { return term.output().find("\x1b[2J") != std::string::npos; }, 5'000));
-  const auto took =
-      std::chrono::duration_cast<milliseconds>(term.when_seen("\x1b[2J") - term.started());
-  EXPECT_LT(took.count(), GetParam().within_ms);
+  const std::string before = term.output().substr(0, term.output().find("\x1b[2J"));
+  const size_t asked = before.find("\x1b[c");
+  ASSERT_NE(asked, std::string::npos) << "no device attributes asked before the first frame";
+  // The keyboard protocol, modes, a colour, the cursor style: all asked
+  // before the device attributes, whose answer ends the wait.
+  for (const char* question : {"\x1b[?u", "$p", ";?\x1b\\", "\x1bP$q"}) {
+    EXPECT_LT(before.find(question), asked)
+        << "not asked before the device attributes: " << question;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, FirstFrame,
-    testing::Values(FirstFrameCase{"All", Kind{}, 400},
-                    FirstFrameCase{"OnlyTheDeviceAttributes", Kind{true, false, true, false}, 400},
-                    FirstFrameCase{"Nothing", Kind{true, false, false, false}, 700}),
+    testing::Values(FirstFrameCase{"All", Kind{}},
+                    FirstFrameCase{"OnlyTheDeviceAttributes", Kind{true, false, true, false}},
+                    FirstFrameCase{"Nothing", Kind{true, false, false, false}}),
     [](const testing::TestParamInfo<FirstFrameCase>& p) { return std::string(p.param.name); });
 
 TEST(ScrolledFrames, MoveTheRowsWithTheScrollRegion) {
