@@ -110,13 +110,12 @@ TEST(Clock, FramesFarPastTheScriptsBoundKeepTheirOrder) {
 }
 
 TEST(Headless, AScriptThatEndsWhileTheProgramWaitsStopsTheRunAndNamesTheFrame) {
-  const auto r = headless::run_headless(test_run::script("at 5 tap A"), [] {
+  const auto r = test_run::run_ending(Machine::Outcome::ScriptEnded, "at 5 tap A", [] {
     while (read_scan_code() != 0x1E) {
     }
     while (read_scan_code() != 0x01) {  // Esc never comes
     }
   });
-  EXPECT_EQ(r.result.outcome, Machine::Outcome::ScriptEnded);
   EXPECT_EQ(r.result.message, "the key script ended at frame " + std::to_string(r.final.number) +
                                   " while the program waits for a key");
   EXPECT_GE(r.final.number, 6);
@@ -131,16 +130,15 @@ TEST(Headless, ABusyProgramWithNothingMoreToComeIsStoppedToo) {
         for (;;) write_text("busy");
       },
       options);
-  EXPECT_EQ(r.result.outcome, Machine::Outcome::ScriptEnded);
+  test_run::expect_outcome(r.result, Machine::Outcome::ScriptEnded);
   EXPECT_NE(r.result.message.find("still running"), std::string::npos) << r.result.message;
 }
 
 TEST(Headless, AnExceptionFromTheRunIsAFaultOfThePC) {
-  const auto r = headless::run_headless({}, [] {
+  const auto r = test_run::run_ending(Machine::Outcome::Fault, "", [] {
     write_text("before");
     throw std::length_error("out of room");
   });
-  EXPECT_EQ(r.result.outcome, Machine::Outcome::Fault);
   EXPECT_EQ(r.result.message, "out of room");
   EXPECT_EQ(headless::row_text(r.final, 4).substr(0, 6), "before") << "the screen it left";
 }
@@ -157,7 +155,7 @@ TEST(Headless, KeepsOnlyTheFramesAskedForAndHandsOnEveryOne) {
   using Keep = headless::HeadlessOptions::Keep;
   headless::HeadlessOptions every;
   const auto all = headless::run_headless({}, count_frames, every);
-  ASSERT_EQ(all.result.outcome, Machine::Outcome::Returned);
+  test_run::expect_returned(all.result);
   ASSERT_GE(all.frames.size(), 40u);
 
   std::vector<int64_t> handed;
@@ -165,7 +163,7 @@ TEST(Headless, KeepsOnlyTheFramesAskedForAndHandsOnEveryOne) {
   none.keep = Keep::None;
   none.on_frame = [&](const pc::Frame& f) { handed.push_back(f.number); };
   const auto kept_none = headless::run_headless({}, count_frames, none);
-  ASSERT_EQ(kept_none.result.outcome, Machine::Outcome::Returned);
+  test_run::expect_returned(kept_none.result);
   EXPECT_TRUE(kept_none.frames.empty());
   EXPECT_EQ(kept_none.final.text, all.final.text);
   ASSERT_EQ(handed.size(), all.frames.size()) << "the last one too";
@@ -176,7 +174,7 @@ TEST(Headless, KeepsOnlyTheFramesAskedForAndHandsOnEveryOne) {
     one.keep = Keep::One;
     one.keep_frame = all.frames[at].number;
     const auto kept_one = headless::run_headless({}, count_frames, one);
-    ASSERT_EQ(kept_one.result.outcome, Machine::Outcome::Returned);
+    test_run::expect_returned(kept_one.result);
     ASSERT_EQ(kept_one.frames.size(), 1u) << at;
     EXPECT_EQ(kept_one.frames[0].number, all.frames[at].number);
     EXPECT_EQ(kept_one.frames[0].text, all.frames[at].text) << at;
@@ -184,7 +182,7 @@ TEST(Headless, KeepsOnlyTheFramesAskedForAndHandsOnEveryOne) {
 }
 
 TEST(Headless, DumpsTheScreenThroughCodePage437) {
-  const auto r = headless::run_headless({}, [] {
+  const auto r = test_run::run([] {
     const Cell cells[4] = {{0x01, 0x07}, {0xB1, 0x4E}, {0xFD, 0x07}, {0xC4, 0x0F}};
     put_block(1, 1, 4, 1, cells);
   });

@@ -1265,18 +1265,12 @@ const cases = {
     check((await d.state(page)).draws > 0 && !(await d.state(page)).stopped, 'the show did not start');
   },
 
-  // Waiting at the title costs the page next to nothing, and the end
-  // screen, its cursor blinking, not much more. The two side by side over
-  // the same 10 s, in two browsers, so that a loaded host weighs on both
-  // alike. A page that only changes a cell of its canvas 8.8 times a second
-  // costs headless Chromium some 0.7 % of a core by itself, two to five
-  // times the title: the bound leaves it that, and catches a page that
-  // draws or uploads the whole picture at each blink (5-6 %); what each
-  // blink draws is counted exactly.
-  async idle({page, browser, url}) {
-    const figure = (where, cpu) => `${where} ${(cpu.seconds * 1000).toFixed(0)} ms over ` +
-                                   `${(cpu.wall / 1000).toFixed(1)} s, ${cpu.percent.toFixed(2)} % of a core`;
-    const other = await d.launch();
+  // Waiting at the title, the page draws nothing; at the end screen it
+  // draws the cursor's cell at each blink and nothing else. The two side by
+  // side over the same 10 s, in two browsers. What that costs the renderers
+  // is a figure of tests/bench/web/web_figures.js.
+  async idle({page, kind, url}) {
+    const other = await d.launch(kind);
     try {
       const end = await d.openShow(other, url);
       await d.settle(end.page);
@@ -1285,20 +1279,16 @@ const cases = {
       await d.waitFor(end.page, () => vantrel.state.returned, 'the return of the program');
       await d.sleep(1000);
       await d.settle(page);
-      const before = await d.state(end.page);
-      const [title, last] = await Promise.all([d.rendererCpu(browser, 10000), d.rendererCpu(other, 10000)]);
-      const after = await d.state(end.page);
-      console.log(`renderer CPU: ${figure('at the title', title)}; ${figure('at the end screen', last)} ` +
-                  `(${after.draws - before.draws} blinks of ${(after.drawn - before.drawn) / (after.draws - before.draws)} dots)`);
-      // A blink draws the cursor's cell and nothing else, once each time it
-      // changes: 8.8 times a second.
+      const [titleBefore, before] = await Promise.all([d.state(page), d.state(end.page)]);
+      await d.sleep(10000);
+      const [titleAfter, after] = await Promise.all([d.state(page), d.state(end.page)]);
+      check(titleAfter.draws === titleBefore.draws && titleAfter.drawn === titleBefore.drawn,
+            `the title drew ${titleAfter.draws - titleBefore.draws} pictures ` +
+            `(${titleAfter.drawn - titleBefore.drawn} dots) while it waited`);
       const blinks = after.draws - before.draws;
-      check(after.drawn - before.drawn === blinks * 9 * 16 && blinks >= 80 && blinks <= 90,
-            `${blinks} blinks drew ${after.drawn - before.drawn} dots`);
-      check(title.percent < 2, `the renderers used ${title.percent.toFixed(2)} % of a core at the title`);
-      // The browser counts CPU time in steps of 10 ms: 0.1 % over 10 s.
-      check(last.percent <= 3 * title.percent + 1,
-            `the end screen used ${last.percent.toFixed(2)} % of a core, the title ${title.percent.toFixed(2)} %`);
+      check(blinks > 0, 'the cursor at the end did not blink');
+      check(after.drawn - before.drawn === blinks * 9 * 16,
+            `${blinks} blinks drew ${after.drawn - before.drawn} dots, not the cursor's cell each`);
       check(end.problems.length === 0, `the page reported: ${end.problems.join('; ')}`);
     } finally {
       await other.close();

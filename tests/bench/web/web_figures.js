@@ -7,7 +7,8 @@
 //    in a running one) and warm (loaded again in the same profile);
 //  - how many frames of the first fades the display's refreshes showed, and
 //    the PC's frames a second on the page's clock, over 10 s at the end;
-//  - CPU time of the renderers over 10 s at the title, waiting for a key.
+//  - CPU time of the renderers over 10 s at the title, waiting for a key,
+//    and over 10 s at the end screen, with the cursor's blinks there.
 // Usage: node web_figures.js PAGE_FOLDER PROGRAM   (NODE_PATH: the driver's node_modules)
 'use strict';
 const fs = require('fs');
@@ -159,12 +160,22 @@ async function main() {
     await d.tap(session, 'Escape');
     await d.waitFor(page, () => vantrel.state.returned, 'the end');
     await d.sleep(1000);
-    const at = async () => page.evaluate(() => [vantrel.state.frame, vantrel.state.lastDrawAt]);
-    const [f0, t0] = await at();
-    await d.sleep(10000);
-    const [f1, t1] = await at();
+    const at = async () => page.evaluate(() => [vantrel.state.frame, vantrel.state.lastDrawAt,
+                                                vantrel.state.draws, vantrel.state.drawn]);
+    const [f0, t0, draws0, drawn0] = await at();
+    const end = await d.rendererCpu(browser, 10000);
+    const [f1, t1, draws1, drawn1] = await at();
     console.log(`the PC's frames on the page's clock: ${f1 - f0} in ${(t1 - t0).toFixed(1)} ms, ` +
                 `${(((f1 - f0) * 1000) / (t1 - t0)).toFixed(3)} a second`);
+    // The cursor's blinks at the end, and what they cost: a blink that drew
+    // or uploaded the whole picture would cost some 5-6 % of a core.
+    const blinks = draws1 - draws0;
+    console.log(`renderer CPU at the end screen: ${(end.seconds * 1000).toFixed(0)} ms over ` +
+                `${(end.wall / 1000).toFixed(1)} s, ${end.percent.toFixed(2)} % of a core ` +
+                `(${(cpu.percent > 0 ? end.percent / cpu.percent : 0).toFixed(1)} times the title's); ` +
+                `${blinks} blinks in ${(t1 - t0).toFixed(0)} ms, ` +
+                `${((blinks * 1000) / (t1 - t0)).toFixed(2)} a second, ` +
+                `${blinks > 0 ? (drawn1 - drawn0) / blinks : 0} dots each`);
   } finally {
     await browser.close();
     await server.close();
