@@ -8,14 +8,15 @@ out. SHOTS=DIR keeps the screen at the message as DIR/boot.ppm.
 
 Usage: boot_test.py FLOPPY.IMG NEXT_DISK.IMG
 """
-import json
 import os
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from qmp import Failure, Qmp  # noqa: E402
 
 TEXT, TEXT_BYTES = 0xB8000, 4000
 BIOS_CLOCK = 0x46C
@@ -28,48 +29,6 @@ MESSAGE = [
     "Replace the disk and press any key when ready",
 ]
 NEXT_DEVICE = "the next boot device has started"
-
-
-class Failure(Exception):
-    pass
-
-
-class Qmp:
-    def __init__(self, path, qemu, deadline):
-        self.sock = socket.socket(socket.AF_UNIX)
-        while True:
-            try:
-                self.sock.connect(path)
-                break
-            except (FileNotFoundError, ConnectionRefusedError):
-                if qemu.poll() is not None:
-                    raise Failure(f"qemu ended ({qemu.returncode})")
-                if time.monotonic() > deadline:
-                    raise Failure("no QMP socket")
-                time.sleep(0.05)
-        self.sock.settimeout(20)
-        self.stream = self.sock.makefile("rw")
-        self.stream.readline()  # the greeting
-        self.command("qmp_capabilities")
-
-    def command(self, name, **arguments):
-        self.stream.write(json.dumps({"execute": name, "arguments": arguments}) + "\n")
-        self.stream.flush()
-        while True:
-            line = self.stream.readline()
-            if not line:
-                raise Failure(f"qemu closed QMP during {name}")
-            message = json.loads(line)
-            if "event" in message:
-                continue
-            if "error" in message:
-                raise Failure(f"{name}: {message['error'].get('desc')}")
-            return message.get("return")
-
-    def memory(self, address, size, path):
-        self.command("pmemsave", val=address, size=size, filename=path)
-        with open(path, "rb") as f:
-            return f.read()
 
 
 def main():
@@ -90,7 +49,7 @@ def main():
              "-boot", "order=ac,menu=off", "-qmp", f"unix:{sock},server=on,wait=off",
              "-nic", "none", "-serial", "none", "-parallel", "none", "-monitor", "none"],
             stdin=subprocess.DEVNULL, stdout=log, stderr=log)
-        qmp = Qmp(sock, qemu, deadline)
+        qmp = Qmp(sock, deadline, qemu)
         scratch = os.path.join(work, "scratch")
 
         def screen():

@@ -11,14 +11,15 @@ ended on every way out.
 
 Usage: qemu_test.py FLOPPY.IMG rest_compare
 """
-import json
 import os
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from qmp import Failure, Qmp  # noqa: E402
 
 RECORD = 0x600  # the floppy's record: state, port at start, trap address, ...
 STATE_WAITING, STATE_RUNNING, STATE_RETURNED, STATE_X87, STATE_DOS = 1, 2, 3, 4, 5
@@ -32,52 +33,6 @@ DEADLINE_SECONDS = 150
 # xdotool's names, as rest_compare --keys prints them, in QEMU's key codes.
 QCODES = {"Return": "ret", "Next": "pgdn", "Prior": "pgup", "Escape": "esc", "End": "end",
           "Home": "home", "Up": "up", "Down": "down", "ctrl": "ctrl"}
-
-
-class Failure(Exception):
-    pass
-
-
-class Qmp:
-    def __init__(self, path, deadline):
-        self.deadline = deadline
-        self.sock = socket.socket(socket.AF_UNIX)
-        while True:
-            try:
-                self.sock.connect(path)
-                break
-            except (FileNotFoundError, ConnectionRefusedError):
-                if time.monotonic() > deadline:
-                    raise Failure("no QMP socket")
-                time.sleep(0.05)
-        self.sock.settimeout(20)
-        self.stream = self.sock.makefile("rw")
-        self.stream.readline()  # the greeting
-        self.command("qmp_capabilities")
-
-    def command(self, name, **arguments):
-        self.stream.write(json.dumps({"execute": name, "arguments": arguments}) + "\n")
-        self.stream.flush()
-        while True:
-            line = self.stream.readline()
-            if not line:
-                raise Failure(f"qemu closed QMP during {name}")
-            message = json.loads(line)
-            if "event" in message:
-                continue
-            if "error" in message:
-                raise Failure(f"{name}: {message['error'].get('desc')}")
-            return message.get("return")
-
-    def memory(self, address, size, path):
-        self.command("pmemsave", val=address, size=size, filename=path)
-        with open(path, "rb") as f:
-            return f.read()
-
-    def keys(self, codes, down):
-        events = [{"type": "key", "data": {"down": down, "key": {"type": "qcode", "data": c}}}
-                  for c in codes]
-        self.command("input-send-event", events=events)
 
 
 def qcodes(xdotool_keys):
