@@ -24,10 +24,8 @@ extern "C" {
 // Gives the page back to the browser for ms, or until a key comes in; the
 // ms of it that the page was hidden and the machine stood still.
 double web_sleep(double ms);
-// The next key event the page took: 1 down, 2 up, 3 a stroke of `rows`
-// rows, 4 a finger that wants the text `rows` rows on from where it went
-// down (up the document positive), 5 a finger down, 0 none; its code and
-// time.
+// The next key event the page took, as a PageInput (library.js has the same
+// numbers); its code and time.
 int web_next_key(char* code, int size, double* time_ms, int* rows);
 // A new picture to show at the next refresh: 720x400 RGBA dots, of which
 // the rectangle at x, y, w by h dots changed.
@@ -44,6 +42,16 @@ void web_stopped(const char* why);
 namespace {
 
 using pc::Machine;
+
+// What web_next_key says it took; library.js sends the same numbers.
+enum PageInput : int {
+  NO_INPUT = 0,
+  KEY_DOWN = 1,
+  KEY_UP = 2,
+  KEY_STROKE = 3,    // a key struck for `rows` rows (the pad, the wheel)
+  FINGER_MOVED = 4,  // the text wanted `rows` rows on from where the finger went down
+  FINGER_DOWN = 5,
+};
 
 // Shorter waits than this are not worth a trip through the browser.
 constexpr int64_t SHORTEST_SLEEP_NS = 250'000;
@@ -154,14 +162,14 @@ class WebFrontend : public pc::Frontend {
     int rows = 0;
     while (const int kind = web_next_key(code, sizeof code, &time_ms, &rows)) {
       if (!keys_taken_) continue;
-      if (kind == 4 || kind == 5) {
-        finger(kind == 5, rows);
+      if (kind == FINGER_MOVED || kind == FINGER_DOWN) {
+        finger(kind == FINGER_DOWN, rows);
         continue;
       }
       pc::Key key{};
       if (!web::pc_key(code, key)) continue;
       pc::MachineView& m = *machine_;
-      if (kind == 3) {
+      if (kind == KEY_STROKE) {
         // Down from the start of the next frame, a frame after the last
         // stroke, up just before the start of the frame `rows` later: the
         // program sees it as it goes down and at the start of each frame
@@ -172,7 +180,7 @@ class WebFrontend : public pc::Frontend {
         keys_.press(key, time_ms, at, m.keyboard());
         keys_.release(key, pc::frame_start_ns(frame + std::max(rows, 1)) - 1 - at, at,
                       m.keyboard());
-      } else if (kind == 1) {
+      } else if (kind == KEY_DOWN) {
         // Strokes read together (a tap and the next, the wheel's notches)
         // follow one another, a frame apart: the program, which looks at
         // the keys once a frame while one is down, sees it up in between.
