@@ -16,7 +16,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from qmp import Failure, Qmp  # noqa: E402
+from qmp import Failure, Qmp, end_qemu  # noqa: E402
 
 TEXT, TEXT_BYTES = 0xB8000, 4000
 BIOS_CLOCK = 0x46C
@@ -91,8 +91,7 @@ def main():
 
         qmp.command("eject", device="floppy0", force=True)
         for down in (True, False):
-            qmp.command("input-send-event", events=[
-                {"type": "key", "data": {"down": down, "key": {"type": "qcode", "data": "ret"}}}])
+            qmp.keys(["ret"], down)
             time.sleep(0.1)
         wait_for(lambda lines: NEXT_DEVICE in lines, "the next boot device after the key")
         print("the floppy says it is no system disk, waits for a key, and boots the next device")
@@ -102,15 +101,7 @@ def main():
         return 1
     finally:
         if qemu is not None:
-            qemu.terminate()
-            try:
-                qemu.wait(10)
-            except subprocess.TimeoutExpired:
-                qemu.kill()
-                qemu.wait()
-            with open(os.path.join(work, "qemu.log")) as f:
-                for line in f.read().splitlines()[-10:]:
-                    print(f"  qemu: {line}")
+            end_qemu(qemu, os.path.join(work, "qemu.log"))
         shutil.rmtree(work, ignore_errors=True)
 
 

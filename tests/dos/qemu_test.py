@@ -19,7 +19,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from qmp import Failure, Qmp  # noqa: E402
+from qmp import Failure, Qmp, end_qemu  # noqa: E402
 
 RECORD = 0x600  # the floppy's record: state, port at start, trap address, ...
 STATE_WAITING, STATE_RUNNING, STATE_RETURNED, STATE_X87, STATE_DOS = 1, 2, 3, 4, 5
@@ -157,15 +157,7 @@ def main():
         return 1
     finally:
         if qemu is not None:
-            qemu.terminate()
-            try:
-                qemu.wait(10)
-            except subprocess.TimeoutExpired:
-                qemu.kill()
-                qemu.wait()
-            with open(os.path.join(work, "qemu.log")) as f:
-                for line in f.read().splitlines()[-10:]:
-                    print(f"  qemu: {line}")
+            end_qemu(qemu, os.path.join(work, "qemu.log"))
         shutil.rmtree(work, ignore_errors=True)
 
 

@@ -3,6 +3,7 @@ drive qemu: commands, the guest's memory, keys."""
 
 import json
 import socket
+import subprocess
 import time
 
 
@@ -54,3 +55,16 @@ class Qmp:
         events = [{"type": "key", "data": {"down": down, "key": {"type": "qcode", "data": c}}}
                   for c in codes]
         self.command("input-send-event", events=events)
+
+
+def end_qemu(qemu, log_path):
+    """Ends qemu (asked, then killed after 10 s) and shows the end of its log."""
+    qemu.terminate()
+    try:
+        qemu.wait(10)
+    except subprocess.TimeoutExpired:
+        qemu.kill()
+        qemu.wait()
+    with open(log_path) as f:
+        for line in f.read().splitlines()[-10:]:
+            print(f"  qemu: {line}")
