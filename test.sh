@@ -43,13 +43,21 @@ allowed_skips() {
 cmake -S . -B build -DVANTREL_WERROR=ON -DBUILD_TESTING=ON -DVANTREL_WEB=ON -DVANTREL_DOS=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
-run_ctest --test-dir build --output-on-failure -j"$at_once"
 
 # The DOS program, the page and the fuzz target are the same in both builds:
-# the ordinary one has them.
+# the ordinary one has them. The sanitizer build is made while the ordinary
+# tests run, niced, on what they leave of the processors.
 cmake -S . -B build-asan -DVANTREL_WERROR=ON -DVANTREL_SANITIZE=ON -DBUILD_TESTING=ON -DVANTREL_DOS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build-asan -j"$jobs"
+setsid nice -n 10 cmake --build build-asan -j"$jobs" >build-asan/build.log 2>&1 &
+asan_build=$!
+trap 'kill -- -$asan_build 2>/dev/null || true; rm -f "$log"' EXIT
+run_ctest --test-dir build --output-on-failure -j"$at_once"
+if ! wait "$asan_build"; then
+  tail -40 build-asan/build.log
+  echo "The sanitizer build failed: build-asan/build.log" >&2
+  exit 1
+fi
 # Leaks are checked too, but for those inside the libraries that leaks.supp
 # names. Tests labelled browser or emulator run no code of this build, and
 # the real terminals' matrix none that the terminal tests here do not.
