@@ -8,11 +8,25 @@ cd "$(dirname "$0")"
 ensure_packages --npm deps/packages-run.txt deps/packages-web.txt deps/packages-test.txt
 
 jobs=$(nproc)
+# Each test takes its share of the processors (tests/CMakeLists.txt): a
+# whole one, or less for one that mostly waits on real time. As many run at
+# once as their shares allow, up to four a processor.
+at_once=$((jobs * 4))
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-# ctest as asked; then a test that skipped is a failure, but for those the
-# README says why: the lists above install every tool a test looks for.
+# ctest as asked, with every test's share known; then a test that skipped
+# is a failure, but for those the README says why: the lists above install
+# every tool a test looks for.
 run_ctest() {
+  local unshared
+  unshared=$(ctest "$@" --show-only=json-v1 | python3 -c 'import json, sys
+for t in json.load(sys.stdin)["tests"]:
+    if not any(p["name"] == "RESOURCE_GROUPS" for p in t.get("properties", [])):
+        print(t["name"])')
+  if [ -n "$unshared" ]; then
+    echo "No share of the processors (vantrel_cpu, or vantrel_default_cpu at the end of the folder):" $unshared >&2
+    exit 1
+  fi
   ctest "$@" 2>&1 | tee "$log"
   local skipped
   skipped=$(grep -E '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$log" | sed -E 's/^[[:space:]]*[0-9]+ - //; s/ \(Skipped\)$//' |
@@ -29,15 +43,23 @@ allowed_skips() {
 cmake -S . -B build -DVANTREL_WERROR=ON -DBUILD_TESTING=ON -DVANTREL_WEB=ON -DVANTREL_DOS=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
-run_ctest --test-dir build --output-on-failure -j"$jobs"
 
 # The DOS program, the page and the fuzz target are the same in both builds:
-# the ordinary one has them.
+# the ordinary one has them. The sanitizer build is made while the ordinary
+# tests run, niced, on what they leave of the processors.
 cmake -S . -B build-asan -DVANTREL_WERROR=ON -DVANTREL_SANITIZE=ON -DBUILD_TESTING=ON -DVANTREL_DOS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build-asan -j"$jobs"
+setsid nice -n 10 cmake --build build-asan -j"$jobs" >build-asan/build.log 2>&1 &
+asan_build=$!
+trap 'kill -- -$asan_build 2>/dev/null || true; rm -f "$log"' EXIT
+run_ctest --test-dir build --output-on-failure -j"$at_once"
+if ! wait "$asan_build"; then
+  tail -40 build-asan/build.log
+  echo "The sanitizer build failed: build-asan/build.log" >&2
+  exit 1
+fi
 # Leaks are checked too, but for those inside the libraries that leaks.supp
 # names. Tests labelled browser or emulator run no code of this build, and
 # the real terminals' matrix none that the terminal tests here do not.
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/tools/sanitizers/leaks.supp:print_suppressions=0 \
-  run_ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE 'browser|emulator|terminals'
+  run_ctest --test-dir build-asan --output-on-failure -j"$at_once" -LE 'browser|emulator|terminals'

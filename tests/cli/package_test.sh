@@ -69,15 +69,13 @@ changelog_version=$(zcat "$work/root/usr/share/doc/vantrel3/changelog.gz" |
 [ "$changelog_version" = "$version" ] ||
   fail "the changelog's newest entry is $changelog_version, the package $version"
 # Hardened as Debian builds: position-independent, bound at start, read-only
-# relocations, fortified calls (not under the sanitizers); and no compiler notes.
+# relocations, fortified calls; and no compiler notes.
 header=$(readelf -h "$program") dynamic=$(readelf -d "$program") segments=$(readelf -lW "$program")
 symbols=$(readelf --dyn-syms -W "$program") sections=$(readelf -SW "$program")
 grep -q 'Type: *DYN' <<<"$header" || fail "the program is not position-independent"
 grep -q 'BIND_NOW' <<<"$dynamic" || fail "the program is not bound at start"
 grep -q 'GNU_RELRO' <<<"$segments" || fail "the program has no read-only relocations"
-if [ "${VANTREL_SHIPPED_BUILD:-}" = 1 ]; then
-  grep -Eq '__[a-z]+_chk@' <<<"$symbols" || fail "the program calls no fortified function"
-fi
+grep -Eq '__[a-z]+_chk@' <<<"$symbols" || fail "the program calls no fortified function"
 if grep -q ' \.comment ' <<<"$sections"; then fail "the program keeps its .comment"; fi
 if readelf -SW "$part" | grep -q ' \.comment '; then fail "the window part keeps its .comment"; fi
 zcat "$work/root/usr/share/man/man1/vantrel3.1.gz" | cmp -s - "$source/doc/vantrel3.1" ||

@@ -1,40 +1,27 @@
 #!/usr/bin/env bash
-# A packager's build on a machine without the test packages: their CMake
-# configs (GoogleTest, Google Benchmark) and libvterm's pkg-config file are
-# hidden. With -DBUILD_TESTING=OFF the source configures, says it leaves the
-# tests out, builds vantrel3 and installs it; with the tests on, the same
-# configure fails for want of GoogleTest, which shows the packages are hidden.
+# A packager's build on a machine without the test packages (copy_build.sh
+# made one in SHIPPED, with them hidden): with the tests on, the source does
+# not configure there, for want of GoogleTest, which shows the packages are
+# hidden; with them off it configures, says what it builds and leaves out,
+# and the build makes vantrel3 and no tests, which installs and runs.
 #
-# It builds a copy of the source tree (copy_source.sh), removed with WORK.
-#
-#   packager_build_test.sh SOURCE VERSION WORK
+#   packager_build_test.sh SHIPPED VERSION WORK
 set -euo pipefail
-from=$1 version=$2 work=$3
+shipped=$1 version=$2 work=$3
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # shellcheck source=tests/cli/copy_source.sh
 . "$(dirname "$0")/copy_source.sh"
 rm -rf "$work"
 trap 'rm -rf "$work"' EXIT
-source=$work/source
-copy_source "$from" "$source"
-mkdir -p "$work/pkgconfig"
-# Every pkg-config file the machine has, but libvterm's.
-IFS=: read -ra pc_dirs <<<"$(pkg-config --variable pc_path pkg-config)"
-for dir in "${pc_dirs[@]}"; do
-  for pc in "$dir"/*.pc; do
-    [ -e "$pc" ] && [ "$(basename "$pc")" != vterm.pc ] && [ ! -e "$work/pkgconfig/$(basename "$pc")" ] &&
-      ln -s "$pc" "$work/pkgconfig/"
-  done
-done
-[ -e "$work/pkgconfig/sdl2.pc" ] || fail "no sdl2.pc among ${pc_dirs[*]}"
-hide=(-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_GMock=ON
-      -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
+mkdir -p "$work"
+hide_test_packages "$work/pkgconfig" || fail "hide the test packages"
 configure() { # build-dir options...
   local dir=$1
   shift
   PKG_CONFIG_LIBDIR=$work/pkgconfig PKG_CONFIG_PATH= \
-    cmake -S "$source" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_WEB=OFF "${hide[@]}" "$@"
+    cmake -S "$shipped/source" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_WEB=OFF \
+    "${hidden_test_packages[@]}" "$@"
 }
 
 if configure "$work/with-tests" -DBUILD_TESTING=ON >"$work/with-tests.log" 2>&1; then
@@ -42,6 +29,7 @@ if configure "$work/with-tests" -DBUILD_TESTING=ON >"$work/with-tests.log" 2>&1;
 fi
 grep -q GTest "$work/with-tests.log" || { cat "$work/with-tests.log"; fail "the failure does not name GTest"; }
 
+# Configured only: the shipped build is this one, built.
 configure "$work/build" -DBUILD_TESTING=OFF >"$work/configure.log" 2>&1 ||
   { cat "$work/configure.log"; fail "configure with -DBUILD_TESTING=OFF"; }
 grep -q '^-- Building: the program (vantrel3)' "$work/configure.log" ||
@@ -52,9 +40,9 @@ grep '^-- Not building:' "$work/configure.log" | grep -qF 'the tests (-DBUILD_TE
 grep '^-- Not building:' "$work/configure.log" | grep -qE 'the page \((emscripten, )?-DVANTREL_WEB=ON\)' ||
   { cat "$work/configure.log"; fail "configure does not say the page is left out"; }
 
-cmake --build "$work/build" -j4 >"$work/build.log" 2>&1 || { tail -40 "$work/build.log"; fail "build"; }
-[ ! -e "$work/build/tests" ] || fail "the build made tests/"
-DESTDIR=$work/root cmake --install "$work/build" --prefix /usr >"$work/install.log" 2>&1 ||
+[ -x "$shipped/build/app/vantrel3" ] || fail "the packager's build made no app/vantrel3"
+[ ! -e "$shipped/build/tests" ] || fail "the packager's build made tests/"
+DESTDIR=$work/root cmake --install "$shipped/build" --prefix /usr >"$work/install.log" 2>&1 ||
   { cat "$work/install.log"; fail "install"; }
 bin=$work/root/usr/bin/vantrel3
 [ -x "$bin" ] || fail "no usr/bin/vantrel3 installed"
@@ -63,5 +51,4 @@ bin=$work/root/usr/bin/vantrel3
 "$bin" --headless --keys 'at 60 tap Space at 230 tap Esc at 380 tap Esc at 620 tap Esc' --frame 40 \
   >"$work/title" || fail "the installed program's run did not return 0"
 grep -qF 'the final issue' "$work/title" || fail "the installed program does not show the title"
-rm -rf "$work"
 echo "configured without the test packages, built and installed vantrel3 $version"

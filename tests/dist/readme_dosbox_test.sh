@@ -86,7 +86,10 @@ start_dosbox() {
   for attempt in 1 2 3 4 5; do
     DISPLAY=:$(free_display) || fail "no free display number"
     export DISPLAY
-    Xvfb "$DISPLAY" -screen 0 800x600x24 -nolisten tcp 2>"$work/xvfb.log" &
+    # -noreset: DOSBox's SDL opens the display, closes it and at once opens
+    # it again; a server that resets as its last client goes, slowly on a
+    # loaded host, refuses the second.
+    Xvfb "$DISPLAY" -screen 0 800x600x24 -nolisten tcp -noreset 2>"$work/xvfb.log" &
     xvfb=$!
     if wait_for 10 eval 'xdotool getmouselocation >/dev/null 2>&1 || ! kill -0 $xvfb 2>/dev/null' &&
       kill -0 "$xvfb" 2>/dev/null; then

@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # The same source gives the same release and package, byte for byte, however
-# it is built: two whole builds of it, in two build folders of different
-# names, by two users' masks (022, 002), the second three days later by the
-# clock its programs read (faketime) and some minutes later by the real one.
-# Neither sets SOURCE_DATE_EPOCH, so both take the source's own time, which
-# is then what the zip, the floppy and the package carry; one set by the
-# caller still stands in their place.
-# Usage: reproducible_test.sh SOURCE_DIR WORK_DIR WEB(ON|OFF)
+# it is built: the build that runs the tests (FIRST, with them, by whatever
+# mask its user has) and a whole build of the source without them, in a
+# folder of another name, by another mask, three days later by the clock its
+# programs read (faketime) and some minutes later by the real one. Neither
+# sets SOURCE_DATE_EPOCH, so both take the source's own time, which is then
+# what the zip, the floppy and the package carry; one set by the caller
+# still stands in their place. The second build runs niced, so that the
+# tests on real time beside it keep the processor they need.
+# Usage: reproducible_test.sh SOURCE_DIR WORK_DIR WEB(ON|OFF) FIRST MAKE_DIST ARGUMENTS...
+#   FIRST: the first build's folder; MAKE_DIST ARGUMENTS...: how it makes its
+#   release, with the folder to make it in left out.
 set -euo pipefail
-source=$1 work=$2 web=$3
+source=$1 work=$2 web=$3 first=$4 make_dist=$5
+shift 5
+first_release=("$@")
 fail() { echo "FAIL: $*" >&2; exit 1; }
 command -v faketime >/dev/null || fail "no faketime (the Debian package faketime, deps/packages-test.txt)"
 
@@ -24,24 +30,32 @@ source_time() {
 expected=$(source_time)
 
 rm -rf "$work"
-mkdir -p "$work"
+mkdir -p "$work/one"
+# cpack gives the members of the package's outer archive (ar) the modes its
+# user's mask leaves, so both builds pack under 022.
+pack() { # BUILD OUT
+  (umask 022 && env -u SOURCE_DATE_EPOCH cpack -G DEB --config "$1/CPackConfig.cmake" -B "$2")
+}
+env -u SOURCE_DATE_EPOCH "$make_dist" "$work/one" "${first_release[@]}" >"$work/one.log" 2>&1 &&
+  pack "$first" "$work/one/package" >>"$work/one.log" 2>&1 ||
+  { tail -30 "$work/one.log"; fail "the first build's release and package"; }
+
 # build FOLDER: the package's and the release's build, the way a packager
-# makes them. cpack gives the members of the package's outer archive (ar)
-# the modes its user's mask leaves, so both builds pack under 022.
+# makes them.
 build() {
   local folder=$1
   env -u SOURCE_DATE_EPOCH cmake -S "$source" -B "$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DBUILD_TESTING=OFF -DVANTREL_DOS=ON -DVANTREL_WEB="$web" >"$folder.log" 2>&1 &&
-    env -u SOURCE_DATE_EPOCH cmake --build "$folder" -j4 >>"$folder.log" 2>&1 &&
-    env -u SOURCE_DATE_EPOCH cmake --build "$folder" --target dist >>"$folder.log" 2>&1 &&
-    (umask 022 && env -u SOURCE_DATE_EPOCH cpack -G DEB --config "$folder/CPackConfig.cmake" \
-      -B "$folder/package" >>"$folder.log" 2>&1) || { tail -30 "$folder.log"; fail "the build in $folder"; }
+    env -u SOURCE_DATE_EPOCH nice -n 10 cmake --build "$folder" -j"$(nproc)" >>"$folder.log" 2>&1 &&
+    env -u SOURCE_DATE_EPOCH nice -n 10 cmake --build "$folder" --target dist >>"$folder.log" 2>&1 &&
+    pack "$folder" "$folder/package" >>"$folder.log" 2>&1 || { tail -30 "$folder.log"; fail "the build in $folder"; }
 }
-(umask 022 && build "$work/one")
 export source web
+# Another mask than the first build's.
+if [ "$(umask)" = 0002 ]; then mask=022; else mask=002; fi
 # faketime moves the clock the programs read; NO_FAKE_STAT leaves the files'
 # own times true, as a clock that is really later would.
-(umask 002 && NO_FAKE_STAT=1 faketime -f +3d bash -c "$(declare -f build fail); build '$work/second-build-later'")
+(umask $mask && NO_FAKE_STAT=1 faketime -f +3d bash -c "$(declare -f build pack fail); build '$work/second-build-later'")
 
 # Both builds are of one commit, or the test says nothing.
 [ "$(source_time)" = "$expected" ] || fail "the source's commit changed during the builds: run the test again"
@@ -97,13 +111,14 @@ times_are "$expected" "$work/one" "$work/one/package/$deb" >"$work/times"
 
 # One the caller sets stands in for the source's time.
 set_time=$((expected + 400 * 86400))
-SOURCE_DATE_EPOCH=$set_time cmake --build "$work/one" --target dist >"$work/set.log" 2>&1 &&
-  SOURCE_DATE_EPOCH=$set_time cpack -G DEB --config "$work/one/CPackConfig.cmake" \
-    -B "$work/one/package-set" >>"$work/set.log" 2>&1 ||
+later=$work/second-build-later
+SOURCE_DATE_EPOCH=$set_time cmake --build "$later" --target dist >"$work/set.log" 2>&1 &&
+  SOURCE_DATE_EPOCH=$set_time cpack -G DEB --config "$later/CPackConfig.cmake" \
+    -B "$later/package-set" >>"$work/set.log" 2>&1 ||
   { cat "$work/set.log"; fail "the release and the package with SOURCE_DATE_EPOCH set"; }
-times_are "$set_time" "$work/one" "$work/one/package-set/$deb" >"$work/times"
+times_are "$set_time" "$later" "$later/package-set/$deb" >"$work/times"
 [ ! -s "$work/times" ] || { cat "$work/times"; fail "a SOURCE_DATE_EPOCH set is not the release's time"; }
 
-echo "two builds, $(cd "$work/one" && du -bc "${made[@]}" | tail -1 | cut -f1) bytes in ${made[*]}:" \
+echo "the tests' build and another, $(cd "$work/one" && du -bc "${made[@]}" | tail -1 | cut -f1) bytes in ${made[*]}:" \
   "the same; dated $(date -u -d "@$expected"), the source's time"
 rm -rf "$work"

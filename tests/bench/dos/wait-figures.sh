@@ -14,7 +14,7 @@ trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$wo
 . "$(dirname "$0")/../../dos/free-display.sh"
 DISPLAY=:$(free_display)
 export DISPLAY
-Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp 2>/dev/null &
+Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp -noreset 2>/dev/null &
 pids+=($!)
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 

@@ -56,7 +56,7 @@ echo "== in a window: Xvfb ${SCREEN:-1024x768x24}"
 . "$(dirname "$0")/../../dos/free-display.sh"
 DISPLAY=:$(free_display)
 export DISPLAY
-Xvfb "$DISPLAY" -screen 0 "${SCREEN:-1024x768x24}" -nolisten tcp 2>/dev/null &
+Xvfb "$DISPLAY" -screen 0 "${SCREEN:-1024x768x24}" -nolisten tcp -noreset 2>/dev/null &
 pids+=($!)
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
