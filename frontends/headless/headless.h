@@ -78,11 +78,12 @@ std::string screen_text(const pc::Frame& frame);
 std::string screen_attributes(const pc::Frame& frame);
 // One row (1-based) of screen_text, without its line feed.
 std::string row_text(const pc::Frame& frame, int row);
+// A cell's character and attribute, by its column and row from 1.
 inline uint8_t cell_char(const pc::Frame& f, int column, int row) {
-  return f.text[((row - 1) * 80 + column - 1) * 2];
+  return f.cell(column - 1, row - 1).character;
 }
 inline uint8_t cell_attr(const pc::Frame& f, int column, int row) {
-  return f.text[((row - 1) * 80 + column - 1) * 2 + 1];
+  return f.cell(column - 1, row - 1).attribute;
 }
 
 }  // namespace headless

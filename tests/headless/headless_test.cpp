@@ -165,7 +165,7 @@ TEST(Headless, KeepsOnlyTheFramesAskedForAndHandsOnEveryOne) {
   const auto kept_none = headless::run_headless({}, count_frames, none);
   test_run::expect_returned(kept_none.result);
   EXPECT_TRUE(kept_none.frames.empty());
-  EXPECT_EQ(kept_none.final.text, all.final.text);
+  EXPECT_EQ(kept_none.final.cells, all.final.cells);
   ASSERT_EQ(handed.size(), all.frames.size()) << "the last one too";
   for (size_t i = 0; i < handed.size(); ++i) EXPECT_EQ(handed[i], all.frames[i].number);
 
@@ -177,7 +177,7 @@ TEST(Headless, KeepsOnlyTheFramesAskedForAndHandsOnEveryOne) {
     test_run::expect_returned(kept_one.result);
     ASSERT_EQ(kept_one.frames.size(), 1u) << at;
     EXPECT_EQ(kept_one.frames[0].number, all.frames[at].number);
-    EXPECT_EQ(kept_one.frames[0].text, all.frames[at].text) << at;
+    EXPECT_EQ(kept_one.frames[0].cells, all.frames[at].cells) << at;
   }
 }
 

@@ -198,7 +198,7 @@ class SleepyScreen : public pc::Frontend {
   explicit SleepyScreen(int64_t key_at_host) : key_at_(key_at_host) {}
 
   void present(const pc::Frame& frame, bool) override {
-    shown.push_back({frame.number, Machine::host_ns(), frame.text[0] == '*'});
+    shown.push_back({frame.number, Machine::host_ns(), frame.cells[0].character == '*'});
   }
   void wait(int64_t deadline_ns) override {
     pc::sleep_until_host(std::min(deadline_ns, key_at_));
