@@ -70,8 +70,8 @@ Machine& Machine::get() {
 void Machine::boot_bios() {
   bios_install(*this);
   dos_install(*this);
-  const std::vector<uint8_t> screen =
-      options_.screen.size() == TEXT_BYTES ? options_.screen : dos_prompt_screen();
+  const std::vector<Cell> screen =
+      options_.screen.size() == SCREEN_CELLS ? options_.screen : dos_prompt_screen();
   std::memcpy(text_memory(), screen.data(), TEXT_BYTES);
   Registers r{};
   r.ax = 0x0200;

@@ -50,7 +50,7 @@ std::optional<int64_t> whole_number(std::string_view text, int64_t most);
 int64_t script_time_ns(int64_t frame);
 
 struct HeadlessOptions {
-  std::vector<uint8_t> screen;  // empty: the DOS prompt
+  std::vector<pc::Cell> screen;  // empty: the DOS prompt
   uint8_t cursor_column = 0;
   uint8_t cursor_row = 3;
   int64_t idle_limit_ns = 30'000'000'000;

@@ -357,7 +357,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   headless::HeadlessOptions options;
-  options.screen.assign(d.before.text, d.before.text + vtcheck::TEXT_BYTES);
+  for (int row = 0; row < pc::SCREEN_ROWS; ++row) {
+    for (int column = 0; column < pc::SCREEN_COLUMNS; ++column) {
+      options.screen.push_back(dos_cell(d.before, column, row));
+    }
+  }
   options.cursor_column = static_cast<uint8_t>(d.before.cursor_position & 0xFF);
   options.cursor_row = static_cast<uint8_t>(d.before.cursor_position >> 8);
   const headless::HeadlessResult run = headless::run_headless(

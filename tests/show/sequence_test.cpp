@@ -161,7 +161,8 @@ TEST(Sequence, EscHeldFromTheTitleOnPassesThroughEveryDocument) {
 TEST(Sequence, TheStartAttributeShowsUntilTheFirstDocumentIsLeft) {
   headless::HeadlessOptions options;
   options.screen = pc::dos_prompt_screen(0x07);
-  options.screen[(3 * 80) * 2 + 1] = 0x9E;  // blinking yellow on blue under the cursor
+  options.screen[3 * pc::SCREEN_COLUMNS].attribute =
+      0x9E;  // blinking yellow on blue under the cursor
   const auto r = test_run::run(kOrdinaryVisit, the_program, options);
   bool title = false, doc1 = false, doc2 = false, doc3 = false;
   for (const Frame& f : r.frames) {
