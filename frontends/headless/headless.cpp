@@ -132,6 +132,9 @@ namespace {
 class Recorder : public pc::Frontend {
  public:
   explicit Recorder(const HeadlessOptions& options) : options_(options) {}
+  void booting(pc::MachineView& machine) override {
+    if (options_.on_boot) options_.on_boot(machine);
+  }
   void present(const pc::Frame& frame, bool) override {
     presented = frame.number;
     if (options_.on_frame) options_.on_frame(frame);

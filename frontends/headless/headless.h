@@ -61,6 +61,8 @@ struct HeadlessOptions {
   int64_t keep_frame = 0;
   // Called with each frame as it is presented, the last one included.
   std::function<void(const pc::Frame&)> on_frame;
+  // Called when the PC boots, with what a front-end is handed of it.
+  std::function<void(pc::MachineView&)> on_boot;
 };
 
 struct HeadlessResult {
