@@ -14,6 +14,7 @@
 // Time only goes forward, and no action comes after frame MAX_SCRIPT_FRAME.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -69,6 +70,9 @@ struct HeadlessResult {
   pc::Machine::Result result;
   std::vector<pc::Frame> frames;  // the frames kept, in order
   pc::Frame final;                // the machine's state when the run ended
+  // The BIOS data area (0040:0000) then: the keyboard's flags and buffer,
+  // the cursor's shape, as the BIOS keeps them.
+  std::array<uint8_t, 0x100> bios_data{};
 };
 
 // Boots the PC on virtual time, schedules the actions and runs `code`.

@@ -412,8 +412,9 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  const uint8_t* standin_memory = pc::Machine::get().memory();
-  const unsigned standin_shape = standin_memory[0x461] << 8 | standin_memory[0x460];
+  // The stand-in's BIOS data area as the run left it.
+  const std::array<uint8_t, 0x100>& standin_bda = run.bios_data;
+  const unsigned standin_shape = standin_bda[0x61] << 8 | standin_bda[0x60];
   if (d.after.cursor_position != 0x1300 || d.after.cursor_shape != 0x0607 ||
       standin_shape != 0x0607) {
     report("after the return", "cursor at " + hex(d.after.cursor_position, 4) + " with shape " +
@@ -445,7 +446,6 @@ int main(int argc, char** argv) {
     report("after the return", "the BIOS stored " + std::to_string(stored) + " keystrokes, not " +
                                    std::to_string(STEP_COUNT));
   } else {
-    const uint8_t* standin_bda = pc::Machine::get().bios_data();
     const int standin_tail = standin_bda[0x1C] | standin_bda[0x1D] << 8;
     for (int k = 0; k < STEP_COUNT; ++k) {
       const auto slot = [&](int tail) {
@@ -475,12 +475,11 @@ int main(int argc, char** argv) {
     report("after the return", "keyboard status " + hex(d.before.status1, 2) + " at start and " +
                                    hex(d.after.status1, 2) + " after the show");
   }
-  const uint8_t standin_status1 = pc::Machine::get().memory()[0x417];
-  if (d.after.status1 != standin_status1 || d.after.status2 != pc::Machine::get().memory()[0x418]) {
+  const uint8_t standin_status1 = standin_bda[0x17];
+  if (d.after.status1 != standin_status1 || d.after.status2 != standin_bda[0x18]) {
     report("after the return", "keyboard status " + hex(d.after.status1, 2) + " " +
                                    hex(d.after.status2, 2) + " on DOS, " + hex(standin_status1, 2) +
-                                   " " + hex(pc::Machine::get().memory()[0x418], 2) +
-                                   " on the stand-in");
+                                   " " + hex(standin_bda[0x18], 2) + " on the stand-in");
   }
   if ((d.exit_code >> 8) != 0) {
     report("after the return", "DOS reports termination type " + hex(d.exit_code >> 8, 2));

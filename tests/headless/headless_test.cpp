@@ -181,6 +181,20 @@ TEST(Headless, KeepsOnlyTheFramesAskedForAndHandsOnEveryOne) {
   }
 }
 
+// The BIOS data area as the run left it, from its first byte to its last,
+// whatever the program wrote there last.
+TEST(Headless, KeepsTheBiosDataAreaAsTheRunLeftIt) {
+  const auto r = test_run::run([] {
+    poke_byte(0x40, 0x00, 0x5A);
+    poke_byte(0x40, 0x17, 0x00);
+    poke_byte(0x40, 0x17, 0x43);
+    poke_byte(0x40, 0xFF, 0xA5);
+  });
+  EXPECT_EQ(r.bios_data[0x00], 0x5A);
+  EXPECT_EQ(r.bios_data[0x17], 0x43);
+  EXPECT_EQ(r.bios_data[0xFF], 0xA5);
+}
+
 TEST(Headless, DumpsTheScreenThroughCodePage437) {
   const auto r = test_run::run([] {
     const Cell cells[4] = {{0x01, 0x07}, {0xB1, 0x4E}, {0xFD, 0x07}, {0xC4, 0x0F}};
