@@ -19,6 +19,7 @@
 #include "frontends/window/window.h"
 #include "images/image_source.h"
 #include "images/screen_image.h"
+#include "pc/console_cells.h"
 #include "show/show.h"
 
 namespace {
@@ -100,8 +101,8 @@ int run_headless(const cli::Command& command) {
     }
   }
   if (!command.bin.empty()) {
-    std::vector<Cell> cells(shown->text.size() / sizeof(Cell));
-    std::memcpy(cells.data(), shown->text.data(), shown->text.size());
+    std::vector<Cell> cells;
+    for (const pc::Cell& cell : shown->cells) cells.push_back(pc::console_cell(cell));
     const std::string bytes =
         bin_text::write(cells.data(), cells.size(), "frame " + std::to_string(shown->number),
                         cli::credits(), !shown->blink_enabled);

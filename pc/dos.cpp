@@ -15,15 +15,13 @@ void dos_break_handler() {
 
 }  // namespace
 
-std::vector<uint8_t> dos_prompt_screen(uint8_t attribute) {
-  std::vector<uint8_t> s(TEXT_BYTES);
-  for (int i = 0; i < TEXT_BYTES; i += 2) {
-    s[i] = ' ';
-    s[i + 1] = attribute;
-  }
+std::vector<Cell> dos_prompt_screen(uint8_t attribute) {
+  std::vector<Cell> s(SCREEN_CELLS, Cell{' ', attribute});
   const char* lines[] = {"C:\\>cd MAGS", "", "C:\\MAGS>vantrel3"};
   for (int row = 0; row < 3; ++row) {
-    for (int col = 0; lines[row][col]; ++col) s[(row * 80 + col) * 2] = lines[row][col];
+    for (int col = 0; lines[row][col]; ++col) {
+      s[row * SCREEN_COLUMNS + col].character = static_cast<uint8_t>(lines[row][col]);
+    }
   }
   return s;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "pc/frontend.h"
 #include "platform/hardware.h"
 
 namespace pc {
@@ -12,7 +13,7 @@ namespace pc {
 class Machine;
 
 // The screen a DOS user leaves behind; `attribute` is that of every cell.
-std::vector<uint8_t> dos_prompt_screen(uint8_t attribute = 0x07);
+std::vector<Cell> dos_prompt_screen(uint8_t attribute = 0x07);
 
 // Puts DOS's Ctrl+Break handler in vector 1Bh.
 void dos_install(Machine& m);

@@ -14,12 +14,23 @@ namespace pc {
 
 constexpr int SCREEN_COLUMNS = 80;
 constexpr int SCREEN_ROWS = 25;
-constexpr int TEXT_BYTES = SCREEN_COLUMNS * SCREEN_ROWS * 2;
+constexpr int SCREEN_CELLS = SCREEN_COLUMNS * SCREEN_ROWS;
+
+// One cell of the text, as text memory holds it: character, then attribute.
+struct Cell {
+  uint8_t character = 0;
+  uint8_t attribute = 0;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+// So that a screen of cells is text memory's bytes, copied at once.
+static_assert(sizeof(Cell) == 2);
+// The bytes of text memory a screen takes.
+constexpr int TEXT_BYTES = SCREEN_CELLS * static_cast<int>(sizeof(Cell));
 
 // What the monitor shows in one frame.
 struct Frame {
   int64_t number = 0;                      // frames since power-on
-  std::array<uint8_t, TEXT_BYTES> text{};  // character, attribute per cell
+  std::array<Cell, SCREEN_CELLS> cells{};  // row by row, from the top left
   std::array<Rgb, 16> colors{};            // text colour -> palette register -> DAC
   uint8_t cursor_column = 0;               // 0-based
   uint8_t cursor_row = 0;
@@ -30,13 +41,17 @@ struct Frame {
   // The same state of the machine; whether two frames look the same is the
   // monitor's question (raster::same_picture).
   friend bool operator==(const Frame&, const Frame&) = default;
+
+  // The cell at a column and row, both from 0.
+  Cell& cell(int column, int row) { return cells[row * SCREEN_COLUMNS + column]; }
+  const Cell& cell(int column, int row) const { return cells[row * SCREEN_COLUMNS + column]; }
 };
 
 // Some cell's character blinks: its bit 7 is set and means blink.
 inline bool has_blinking_cells(const Frame& frame) {
   if (!frame.blink_enabled) return false;
-  for (int i = 1; i < TEXT_BYTES; i += 2) {
-    if (cell_blinks(frame.text[i], frame.blink_enabled)) return true;
+  for (const Cell& cell : frame.cells) {
+    if (cell_blinks(cell.attribute, frame.blink_enabled)) return true;
   }
   return false;
 }

@@ -70,8 +70,8 @@ Machine& Machine::get() {
 void Machine::boot_bios() {
   bios_install(*this);
   dos_install(*this);
-  const std::vector<uint8_t> screen =
-      options_.screen.size() == TEXT_BYTES ? options_.screen : dos_prompt_screen();
+  const std::vector<Cell> screen =
+      options_.screen.size() == SCREEN_CELLS ? options_.screen : dos_prompt_screen();
   std::memcpy(text_memory(), screen.data(), TEXT_BYTES);
   Registers r{};
   r.ax = 0x0200;
@@ -126,7 +126,7 @@ Machine::Result Machine::run(const std::function<void()>& program) {
 Frame Machine::snapshot() const {
   Frame f;
   f.number = frame();
-  std::memcpy(f.text.data(), memory_.data() + TEXT_MEMORY, TEXT_BYTES);
+  std::memcpy(f.cells.data(), memory_.data() + TEXT_MEMORY, TEXT_BYTES);
   for (int c = 0; c < 16; ++c) f.colors[c] = vga_.text_color(c);
   const int pos = vga_.crtc(Vga::CURSOR_LOCATION_HIGH) << 8 | vga_.crtc(Vga::CURSOR_LOCATION_LOW);
   f.cursor_column = static_cast<uint8_t>(pos % 80);

@@ -47,9 +47,9 @@ struct RunEnded : std::runtime_error {
 struct BootOptions {
   TimeMode mode = TimeMode::Virtual;
   Frontend* frontend = nullptr;
-  // The screen left behind at start; empty for a DOS prompt with the
-  // command that started the program.
-  std::vector<uint8_t> screen;
+  // The screen left behind at start, row by row; empty for a DOS prompt
+  // with the command that started the program.
+  std::vector<Cell> screen;
   uint8_t cursor_column = 0;  // 0-based
   uint8_t cursor_row = 3;
   // Virtual time: how long the program may go on once the keyboard has

@@ -14,6 +14,7 @@
 #include "frontends/raster/png.h"
 #include "frontends/raster/raster.h"
 #include "images/screen_image.h"
+#include "pc/console_cells.h"
 #include "pc/vga.h"
 
 namespace {
@@ -31,10 +32,7 @@ int usage() {
 // The footer alone at the top of a screen, in mode 3's colours.
 raster::Picture footer_picture() {
   pc::Frame frame;
-  for (int i = 0; i < FOOTER_ROWS * IMAGE_COLUMNS; ++i) {
-    frame.text[2 * i] = footer_image[i].character;
-    frame.text[2 * i + 1] = footer_image[i].attribute;
-  }
+  pc::put_cells(frame.cells.data(), footer_image, FOOTER_ROWS * IMAGE_COLUMNS);
   for (int c = 0; c < 16; ++c) frame.colors[c] = pc::default_text_color(c);
   frame.cursor_enabled = false;
   return raster::rasterise(frame);

@@ -3,10 +3,12 @@
 namespace frontends {
 
 uint32_t row_fingerprint(const pc::Frame& frame, int row) {
-  constexpr int kRowBytes = pc::SCREEN_COLUMNS * 2;
+  // FNV-1a over the row's bytes as text memory holds them.
   uint32_t h = 2166136261u;
-  for (int i = 0; i < kRowBytes; ++i) {
-    h = (h ^ frame.text[static_cast<size_t>(row * kRowBytes + i)]) * 16777619u;
+  for (int column = 0; column < pc::SCREEN_COLUMNS; ++column) {
+    const pc::Cell& cell = frame.cell(column, row);
+    h = (h ^ cell.character) * 16777619u;
+    h = (h ^ cell.attribute) * 16777619u;
   }
   return h;
 }

@@ -1,5 +1,6 @@
 #include "frontends/headless/headless.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <exception>
@@ -132,6 +133,9 @@ namespace {
 class Recorder : public pc::Frontend {
  public:
   explicit Recorder(const HeadlessOptions& options) : options_(options) {}
+  void booting(pc::MachineView& machine) override {
+    if (options_.on_boot) options_.on_boot(machine);
+  }
   void present(const pc::Frame& frame, bool) override {
     presented = frame.number;
     if (options_.on_frame) options_.on_frame(frame);
@@ -176,6 +180,7 @@ HeadlessResult run_headless(const std::vector<ScriptAction>& actions,
   HeadlessResult out;
   out.result = m.run(code);
   out.final = m.snapshot();
+  std::copy_n(m.bios_data(), out.bios_data.size(), out.bios_data.begin());
   // The frame in progress is what stays on the screen.
   if (recorder.presented < out.final.number) recorder.present(out.final, false);
   out.frames = std::move(recorder.frames);

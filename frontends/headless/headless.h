@@ -14,6 +14,7 @@
 // Time only goes forward, and no action comes after frame MAX_SCRIPT_FRAME.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -50,7 +51,7 @@ std::optional<int64_t> whole_number(std::string_view text, int64_t most);
 int64_t script_time_ns(int64_t frame);
 
 struct HeadlessOptions {
-  std::vector<uint8_t> screen;  // empty: the DOS prompt
+  std::vector<pc::Cell> screen;  // empty: the DOS prompt
   uint8_t cursor_column = 0;
   uint8_t cursor_row = 3;
   int64_t idle_limit_ns = 30'000'000'000;
@@ -61,12 +62,17 @@ struct HeadlessOptions {
   int64_t keep_frame = 0;
   // Called with each frame as it is presented, the last one included.
   std::function<void(const pc::Frame&)> on_frame;
+  // Called when the PC boots, with what a front-end is handed of it.
+  std::function<void(pc::MachineView&)> on_boot;
 };
 
 struct HeadlessResult {
   pc::Machine::Result result;
   std::vector<pc::Frame> frames;  // the frames kept, in order
   pc::Frame final;                // the machine's state when the run ended
+  // The BIOS data area (0040:0000) then: the keyboard's flags and buffer,
+  // the cursor's shape, as the BIOS keeps them.
+  std::array<uint8_t, 0x100> bios_data{};
 };
 
 // Boots the PC on virtual time, schedules the actions and runs `code`.
@@ -78,11 +84,12 @@ std::string screen_text(const pc::Frame& frame);
 std::string screen_attributes(const pc::Frame& frame);
 // One row (1-based) of screen_text, without its line feed.
 std::string row_text(const pc::Frame& frame, int row);
+// A cell's character and attribute, by its column and row from 1.
 inline uint8_t cell_char(const pc::Frame& f, int column, int row) {
-  return f.text[((row - 1) * 80 + column - 1) * 2];
+  return f.cell(column - 1, row - 1).character;
 }
 inline uint8_t cell_attr(const pc::Frame& f, int column, int row) {
-  return f.text[((row - 1) * 80 + column - 1) * 2 + 1];
+  return f.cell(column - 1, row - 1).attribute;
 }
 
 }  // namespace headless

@@ -43,7 +43,9 @@ bool blink_turned(const pc::Frame& a, const pc::Frame& b) {
 }  // namespace
 
 bool same_picture(const pc::Frame& a, const pc::Frame& b) {
-  if (a.text != b.text || a.colors != b.colors || a.blink_enabled != b.blink_enabled) return false;
+  if (a.cells != b.cells || a.colors != b.colors || a.blink_enabled != b.blink_enabled) {
+    return false;
+  }
   if (pc::has_blinking_cells(a) && blink_turned(a, b)) return false;
   return same_cursor(a, b);
 }
@@ -75,9 +77,8 @@ Cells changed_cells(const pc::Frame& a, const pc::Frame& b) {
   Cells cells;
   const bool blinks = b.blink_enabled && blink_turned(a, b);
   for (int i = 0; i < pc::SCREEN_ROWS * pc::SCREEN_COLUMNS; ++i) {
-    const uint8_t attribute = b.text[2 * i + 1];
-    if (a.text[2 * i] != b.text[2 * i] || a.text[2 * i + 1] != attribute ||
-        (blinks && pc::cell_blinks(attribute, b.blink_enabled))) {
+    if (a.cells[i] != b.cells[i] ||
+        (blinks && pc::cell_blinks(b.cells[i].attribute, b.blink_enabled))) {
       cells.add(i / pc::SCREEN_COLUMNS, i % pc::SCREEN_COLUMNS);
     }
   }

@@ -62,13 +62,13 @@ VANTREL_WIDE_VECTORS void rasterise(const pc::Frame& frame, uint32_t* out, uint3
   for (int row = 0; row < pc::SCREEN_ROWS; ++row) {
     if ((rows >> row & 1) == 0) continue;
     for (int column = 0; column < pc::SCREEN_COLUMNS; ++column) {
-      const size_t at = (static_cast<size_t>(row) * pc::SCREEN_COLUMNS + column) * 2;
-      const pc::CellColors cell = pc::cell_colors(frame.text[at + 1], frame.blink_enabled, lit);
+      const pc::Cell& shown = frame.cell(column, row);
+      const pc::CellColors cell = pc::cell_colors(shown.attribute, frame.blink_enabled, lit);
       const uint32_t fg = color[cell.dots()];
       const uint32_t bg = color[cell.background];
       ink[column].bg = Dots8{} + bg;
       ink[column].diff = Dots8{} + (fg ^ bg);
-      ink[column].lines = &cell_lines[frame.text[at]];
+      ink[column].lines = &cell_lines[shown.character];
     }
     uint32_t* line = out + static_cast<size_t>(row) * CELL_HEIGHT * WIDTH;
     for (int y = 0; y < CELL_HEIGHT; ++y) {
@@ -86,9 +86,8 @@ VANTREL_WIDE_VECTORS void rasterise(const pc::Frame& frame, uint32_t* out, uint3
 
   if (!cursor_shows(frame) || (rows >> frame.cursor_row & 1) == 0) return;
   const CursorLines lines = cursor_lines(frame.cursor_start, frame.cursor_end);
-  const size_t at =
-      (static_cast<size_t>(frame.cursor_row) * pc::SCREEN_COLUMNS + frame.cursor_column) * 2;
-  const uint32_t fg = color[pc::cell_colors(frame.text[at + 1], frame.blink_enabled).foreground];
+  const uint8_t under = frame.cell(frame.cursor_column, frame.cursor_row).attribute;
+  const uint32_t fg = color[pc::cell_colors(under, frame.blink_enabled).foreground];
   for (int y = lines.first; y <= lines.last; ++y) {
     uint32_t* dots = out + (static_cast<size_t>(frame.cursor_row) * CELL_HEIGHT + y) * WIDTH +
                      frame.cursor_column * CELL_WIDTH;

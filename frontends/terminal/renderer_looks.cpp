@@ -83,8 +83,8 @@ uint32_t Renderer::color_key(int c, const pc::Frame& f) const {
 void Renderer::mono_looks(const pc::Frame& f, Screen& s) const {
   const bool lit = pc::blink_lit(f.number);
   for (int i = 0; i < COLUMNS * ROWS; ++i) {
-    const uint8_t ch = f.text[2 * i];
-    const pc::CellColors cell = pc::cell_colors(f.text[2 * i + 1], f.blink_enabled, lit);
+    const uint8_t ch = f.cells[i].character;
+    const pc::CellColors cell = pc::cell_colors(f.cells[i].attribute, f.blink_enabled, lit);
     const int fg = lightness(f.colors[cell.foreground]);
     const int bg = lightness(f.colors[cell.background]);
     const bool reverse = bg > fg;
@@ -106,8 +106,8 @@ void Renderer::looks(const pc::Frame& f, Screen& s) const {
   for (int c = 0; c < 16; ++c) keys[c] = color_key(c, f);
   const bool lit = pc::blink_lit(f.number);
   for (int i = 0; i < COLUMNS * ROWS; ++i) {
-    const uint8_t ch = f.text[2 * i];
-    const pc::CellColors cell = pc::cell_colors(f.text[2 * i + 1], f.blink_enabled, lit);
+    const uint8_t ch = f.cells[i].character;
+    const pc::CellColors cell = pc::cell_colors(f.cells[i].attribute, f.blink_enabled, lit);
     const bool blank = ch == 0x00 || ch == 0x20 || ch == 0xFF || cell.hidden;
     Look& l = s[i];
     l.glyph = blank ? 0x20 : ch;

@@ -49,13 +49,8 @@ void put_back_palette(Tty& tty, InputDecoder& decoder, const Answers& found, int
   if (!fix.empty()) tty.write_all(fix, deadline);
 }
 
-std::vector<uint8_t> blank_screen() {
-  std::vector<uint8_t> s(pc::TEXT_BYTES);
-  for (size_t i = 0; i < s.size(); i += 2) {
-    s[i] = ' ';
-    s[i + 1] = 0x07;
-  }
-  return s;
+std::vector<pc::Cell> blank_screen() {
+  return std::vector<pc::Cell>(pc::SCREEN_CELLS, pc::Cell{' ', 0x07});
 }
 
 // The terminal's part in the show's life cycle.

@@ -1,14 +1,12 @@
 #include "frontends/web/screens.h"
 
-#include <cstring>
-
 #include "images/screen_image.h"
+#include "pc/console_cells.h"
 #include "show/viewer.h"
 
 namespace web {
 namespace {
 
-constexpr int ROW_BYTES = IMAGE_COLUMNS * 2;
 // The viewer's footer and the position bar in it that the viewer redraws,
 // from 0: the footer's first row on the screen, the bar's row in the footer
 // and its first column.
@@ -16,46 +14,45 @@ constexpr int FOOTER_TOP = FOOTER_FIRST_ROW - 1;
 constexpr int FOOTER_BAR_ROW = BAR_ROW - FOOTER_FIRST_ROW;
 constexpr int BAR_LEFT = BAR_FIRST_COLUMN - 1;
 
-const uint8_t* screen_row(const pc::Frame& frame, int row) {
-  return frame.text.data() + row * ROW_BYTES;
+const pc::Cell* screen_row(const pc::Frame& frame, int row) {
+  return &frame.cell(0, row);
 }
 
-const uint8_t* image_row(ScreenImage image, int row) {
-  return reinterpret_cast<const uint8_t*>(image + row * IMAGE_COLUMNS);
+ScreenImage image_row(ScreenImage image, int row) {
+  return image + row * IMAGE_COLUMNS;
 }
 
 bool image_at_top(const pc::Frame& frame, ScreenImage image, int rows) {
-  return std::memcmp(frame.text.data(), image, static_cast<size_t>(rows) * ROW_BYTES) == 0;
+  return pc::same_cells(frame.cells.data(), image, rows * IMAGE_COLUMNS);
 }
 
 bool footer_in_place(const pc::Frame& frame) {
   for (int r = 0; r < FOOTER_ROWS; ++r) {
-    const uint8_t* shown = screen_row(frame, FOOTER_TOP + r);
-    const uint8_t* stored = image_row(footer_image, r);
+    const pc::Cell* shown = screen_row(frame, FOOTER_TOP + r);
+    ScreenImage stored = image_row(footer_image, r);
     if (r != FOOTER_BAR_ROW) {
-      if (std::memcmp(shown, stored, ROW_BYTES) != 0) return false;
+      if (!pc::same_cells(shown, stored, IMAGE_COLUMNS)) return false;
       continue;
     }
-    const size_t before_bar = BAR_LEFT * 2;
-    const size_t after_bar = (BAR_LEFT + BAR_CELLS) * 2;
-    if (std::memcmp(shown, stored, before_bar) != 0 ||
-        std::memcmp(shown + after_bar, stored + after_bar, ROW_BYTES - after_bar) != 0) {
+    constexpr int after_bar = BAR_LEFT + BAR_CELLS;
+    if (!pc::same_cells(shown, stored, BAR_LEFT) ||
+        !pc::same_cells(shown + after_bar, stored + after_bar, IMAGE_COLUMNS - after_bar)) {
       return false;
     }
   }
   return true;
 }
 
-bool blank_row(const uint8_t* row) {
+bool blank_row(const pc::Cell* row) {
   for (int c = 0; c < IMAGE_COLUMNS; ++c) {
-    if (row[c * 2] != ' ' && row[c * 2] != 0) return false;
+    if (row[c].character != ' ' && row[c].character != 0) return false;
   }
   return true;
 }
 
-bool document_has_row(ScreenImage document, int rows, const uint8_t* row) {
+bool document_has_row(ScreenImage document, int rows, const pc::Cell* row) {
   for (int r = 0; r < rows; ++r) {
-    if (std::memcmp(image_row(document, r), row, ROW_BYTES) == 0) return true;
+    if (pc::same_cells(row, image_row(document, r), IMAGE_COLUMNS)) return true;
   }
   return false;
 }
@@ -79,7 +76,7 @@ Screen screen_shown(const pc::Frame& frame, Screen before) {
     bool all = true;
     bool any = false;
     for (int r = 0; r < WINDOW_ROWS && all; ++r) {
-      const uint8_t* row = screen_row(frame, r);
+      const pc::Cell* row = screen_row(frame, r);
       if (blank_row(row)) continue;
       any = true;
       all = document_has_row(d.image, d.rows, row);

@@ -270,7 +270,7 @@ class WebFrontend : public pc::Frontend {
 
   // The page names the screen on show in words, as it changes.
   void tell_screen(const pc::Frame& frame) {
-    if (drawn_ && frame.text == last_.text) return;
+    if (drawn_ && frame.cells == last_.cells) return;
     const web::Screen now = web::screen_shown(frame, screen_);
     if (now == screen_) return;
     screen_ = now;

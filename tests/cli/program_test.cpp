@@ -21,6 +21,7 @@
 #include "frontends/headless/headless.h"
 #include "frontends/web/page_text.h"
 #include "images/screen_image.h"
+#include "pc/console_cells.h"
 #include "run.h"
 
 namespace {
@@ -786,7 +787,7 @@ TEST(HeadlessBin, OfAFrameHoldsTheScreenTheTextShows) {
     ASSERT_EQ(read.error, "");
     ASSERT_EQ(read.cells.size(), 80u * 25);
     pc::Frame shown;
-    std::memcpy(shown.text.data(), read.cells.data(), shown.text.size());
+    pc::put_cells(shown.cells.data(), read.cells.data(), pc::SCREEN_CELLS);
     EXPECT_EQ(headless::screen_text(shown) + headless::screen_attributes(shown), text.out) << frame;
     ASSERT_TRUE(read.sauce);
     EXPECT_EQ(read.sauce->title, std::string("frame ") + frame);

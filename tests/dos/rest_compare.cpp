@@ -64,10 +64,17 @@ std::string hex(unsigned v, int digits) {
   return s;
 }
 
-std::string cell(uint8_t ch, uint8_t attr) {
+std::string cell(pc::Cell c) {
   char s[32];
-  std::snprintf(s, sizeof s, "'%c' %02Xh", ch >= 0x20 && ch < 0x7F ? ch : '?', attr);
+  const uint8_t ch = c.character;
+  std::snprintf(s, sizeof s, "'%c' %02Xh", ch >= 0x20 && ch < 0x7F ? ch : '?', c.attribute);
   return s;
+}
+
+// A cell of text memory as the DOS machine had it, column and row from 0.
+pc::Cell dos_cell(const vtcheck::State& s, int column, int row) {
+  const int at = (row * pc::SCREEN_COLUMNS + column) * 2;
+  return {s.text[at], s.text[at + 1]};
 }
 
 // The text colours as the DOS machine shows them, through its palette registers.
@@ -116,8 +123,8 @@ void compare_picture(const std::string& where, const pc::Frame& standin, const P
   int cells = 0;
   for (int row = 0; row < pc::SCREEN_ROWS; ++row) {
     for (int column = 0; column < pc::SCREEN_COLUMNS; ++column) {
-      const int i = (row * pc::SCREEN_COLUMNS + column) * 2;
-      const uint8_t ch = standin.text[i], attr = standin.text[i + 1];
+      const pc::Cell shown = standin.cell(column, row);
+      const uint8_t ch = shown.character, attr = shown.attribute;
       const auto fg = widen(standin.colors[attr & 15]);
       const auto bg = widen(standin.colors[standin.blink_enabled ? attr >> 4 & 7 : attr >> 4]);
       const bool cursor =
@@ -137,7 +144,7 @@ void compare_picture(const std::string& where, const pc::Frame& standin, const P
         report(where, "row " + std::to_string(row + 1) + " column " + std::to_string(column + 1) +
                           " shows " + std::to_string(wrong[0]) + "," + std::to_string(wrong[1]) +
                           "," + std::to_string(wrong[2]) + ", not the stand-in's colours of " +
-                          cell(ch, attr));
+                          cell(shown));
       }
     }
   }
@@ -167,14 +174,16 @@ std::string lit_lines(const Picture& picture, int row, int column) {
 void compare_screens(const std::string& where, const vtcheck::Dump& d, const vtcheck::State& dos,
                      const pc::Frame& standin, const Picture* picture = nullptr) {
   int shown = 0, cells = 0;
-  for (int i = 0; i < vtcheck::TEXT_BYTES; i += 2) {
-    if (dos.text[i] == standin.text[i] && dos.text[i + 1] == standin.text[i + 1]) continue;
-    ++cells;
-    if (++shown <= 5) {
-      report(where, "row " + std::to_string(i / 160 + 1) + " column " +
-                        std::to_string(i % 160 / 2 + 1) + ": DOS " +
-                        cell(dos.text[i], dos.text[i + 1]) + ", stand-in " +
-                        cell(standin.text[i], standin.text[i + 1]));
+  for (int row = 0; row < pc::SCREEN_ROWS; ++row) {
+    for (int column = 0; column < pc::SCREEN_COLUMNS; ++column) {
+      const pc::Cell on_dos = dos_cell(dos, column, row);
+      if (on_dos == standin.cell(column, row)) continue;
+      ++cells;
+      if (++shown <= 5) {
+        report(where, "row " + std::to_string(row + 1) + " column " + std::to_string(column + 1) +
+                          ": DOS " + cell(on_dos) + ", stand-in " +
+                          cell(standin.cell(column, row)));
+      }
     }
   }
   if (cells > 5) report(where, std::to_string(cells) + " cells differ in all");
@@ -272,7 +281,7 @@ bool read_qemu(const std::string& dir, vtcheck::Dump& d, std::vector<Picture>& p
 }
 
 bool same_picture(const pc::Frame& a, const pc::Frame& b) {
-  return a.text == b.text && a.colors == b.colors;
+  return a.cells == b.cells && a.colors == b.colors;
 }
 
 const pc::Frame* frame_number(const std::vector<pc::Frame>& frames, int64_t n) {
@@ -348,7 +357,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   headless::HeadlessOptions options;
-  options.screen.assign(d.before.text, d.before.text + vtcheck::TEXT_BYTES);
+  for (int row = 0; row < pc::SCREEN_ROWS; ++row) {
+    for (int column = 0; column < pc::SCREEN_COLUMNS; ++column) {
+      options.screen.push_back(dos_cell(d.before, column, row));
+    }
+  }
   options.cursor_column = static_cast<uint8_t>(d.before.cursor_position & 0xFF);
   options.cursor_row = static_cast<uint8_t>(d.before.cursor_position >> 8);
   const headless::HeadlessResult run = headless::run_headless(
@@ -382,24 +395,26 @@ int main(int argc, char** argv) {
 
   // The title's clearing took the attribute under the cursor at start
   // (VTCHECK.COM's 9Eh), blink bit cleared.
-  const int under = (d.before.cursor_position >> 8) * 160 + (d.before.cursor_position & 0xFF) * 2;
-  const uint8_t start_attribute = d.before.text[under + 1] & 0x7F;
-  if (d.rests > 0 && (start_attribute != 0x1E || d.rest[0].text[24 * 160 + 79 * 2 + 1] != 0x1E)) {
+  const uint8_t start_attribute =
+      dos_cell(d.before, d.before.cursor_position & 0xFF, d.before.cursor_position >> 8).attribute &
+      0x7F;
+  if (d.rests > 0 && (start_attribute != 0x1E || dos_cell(d.rest[0], 79, 24).attribute != 0x1E)) {
     report("rest 1", "the title's blank rows are not in 1Eh, from 9Eh under the cursor at start");
   }
 
   // After the return, as the show promises, on the DOS machine itself.
   const std::string farewell(farewell_message, std::strlen(farewell_message) - 2);
   for (size_t i = 0; i < farewell.size(); ++i) {
-    const int at = 18 * 160 + static_cast<int>(i) * 2;
-    if (d.after.text[at] != static_cast<uint8_t>(farewell[i]) || d.after.text[at + 1] != 0x07) {
+    if (dos_cell(d.after, static_cast<int>(i), 18) !=
+        pc::Cell{static_cast<uint8_t>(farewell[i]), 0x07}) {
       report("after the return",
              "the farewell line is not on row 19 in 07h at column " + std::to_string(i + 1));
       break;
     }
   }
-  const uint8_t* standin_memory = pc::Machine::get().memory();
-  const unsigned standin_shape = standin_memory[0x461] << 8 | standin_memory[0x460];
+  // The stand-in's BIOS data area as the run left it.
+  const std::array<uint8_t, 0x100>& standin_bda = run.bios_data;
+  const unsigned standin_shape = standin_bda[0x61] << 8 | standin_bda[0x60];
   if (d.after.cursor_position != 0x1300 || d.after.cursor_shape != 0x0607 ||
       standin_shape != 0x0607) {
     report("after the return", "cursor at " + hex(d.after.cursor_position, 4) + " with shape " +
@@ -431,7 +446,6 @@ int main(int argc, char** argv) {
     report("after the return", "the BIOS stored " + std::to_string(stored) + " keystrokes, not " +
                                    std::to_string(STEP_COUNT));
   } else {
-    const uint8_t* standin_bda = pc::Machine::get().bios_data();
     const int standin_tail = standin_bda[0x1C] | standin_bda[0x1D] << 8;
     for (int k = 0; k < STEP_COUNT; ++k) {
       const auto slot = [&](int tail) {
@@ -461,12 +475,11 @@ int main(int argc, char** argv) {
     report("after the return", "keyboard status " + hex(d.before.status1, 2) + " at start and " +
                                    hex(d.after.status1, 2) + " after the show");
   }
-  const uint8_t standin_status1 = pc::Machine::get().memory()[0x417];
-  if (d.after.status1 != standin_status1 || d.after.status2 != pc::Machine::get().memory()[0x418]) {
+  const uint8_t standin_status1 = standin_bda[0x17];
+  if (d.after.status1 != standin_status1 || d.after.status2 != standin_bda[0x18]) {
     report("after the return", "keyboard status " + hex(d.after.status1, 2) + " " +
                                    hex(d.after.status2, 2) + " on DOS, " + hex(standin_status1, 2) +
-                                   " " + hex(pc::Machine::get().memory()[0x418], 2) +
-                                   " on the stand-in");
+                                   " " + hex(standin_bda[0x18], 2) + " on the stand-in");
   }
   if ((d.exit_code >> 8) != 0) {
     report("after the return", "DOS reports termination type " + hex(d.exit_code >> 8, 2));

@@ -38,7 +38,7 @@ TEST(Rest, SleepsToTheEndOfTheFirstFrameThatLooksOtherwise) {
     pc::Frame frame;
     frame.number = c.shown;
     frame.blink_enabled = c.blink_enabled;
-    if (c.blinking_cell) frame.text[2 * 80 + 1] = 0x87;
+    if (c.blinking_cell) frame.cell(0, 1).attribute = 0x87;
     const int64_t next_frame = m.host_time(pc::frame_start_ns(c.shown + 1));
     const int64_t other =
         first_other_frame(c.shown, c.cursor_blinks, c.blinking_cell && c.blink_enabled);
@@ -58,7 +58,7 @@ TEST(Rest, SleepsNoLongerThanAStillSleepAndNoShorterThanToTheNextFrame) {
   EXPECT_EQ(frontends::rest_until(m, still, false, next_frame),
             next_frame + pc::Clock::LONGEST_STILL);
   pc::Frame blinking = still;
-  blinking.text[1] = 0x8F;
+  blinking.cells[0].attribute = 0x8F;
   blinking.blink_enabled = false;  // bit 7 is a bright background then
   EXPECT_EQ(frontends::rest_until(m, blinking, false, next_frame),
             next_frame + pc::Clock::LONGEST_STILL);

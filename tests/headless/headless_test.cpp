@@ -165,7 +165,7 @@ TEST(Headless, KeepsOnlyTheFramesAskedForAndHandsOnEveryOne) {
   const auto kept_none = headless::run_headless({}, count_frames, none);
   test_run::expect_returned(kept_none.result);
   EXPECT_TRUE(kept_none.frames.empty());
-  EXPECT_EQ(kept_none.final.text, all.final.text);
+  EXPECT_EQ(kept_none.final.cells, all.final.cells);
   ASSERT_EQ(handed.size(), all.frames.size()) << "the last one too";
   for (size_t i = 0; i < handed.size(); ++i) EXPECT_EQ(handed[i], all.frames[i].number);
 
@@ -177,8 +177,22 @@ TEST(Headless, KeepsOnlyTheFramesAskedForAndHandsOnEveryOne) {
     test_run::expect_returned(kept_one.result);
     ASSERT_EQ(kept_one.frames.size(), 1u) << at;
     EXPECT_EQ(kept_one.frames[0].number, all.frames[at].number);
-    EXPECT_EQ(kept_one.frames[0].text, all.frames[at].text) << at;
+    EXPECT_EQ(kept_one.frames[0].cells, all.frames[at].cells) << at;
   }
+}
+
+// The BIOS data area as the run left it, from its first byte to its last,
+// whatever the program wrote there last.
+TEST(Headless, KeepsTheBiosDataAreaAsTheRunLeftIt) {
+  const auto r = test_run::run([] {
+    poke_byte(0x40, 0x00, 0x5A);
+    poke_byte(0x40, 0x17, 0x00);
+    poke_byte(0x40, 0x17, 0x43);
+    poke_byte(0x40, 0xFF, 0xA5);
+  });
+  EXPECT_EQ(r.bios_data[0x00], 0x5A);
+  EXPECT_EQ(r.bios_data[0x17], 0x43);
+  EXPECT_EQ(r.bios_data[0xFF], 0xA5);
 }
 
 TEST(Headless, DumpsTheScreenThroughCodePage437) {

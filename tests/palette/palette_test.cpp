@@ -12,7 +12,10 @@
 
 namespace {
 
-using pc::Machine;
+// The frame the PC is in.
+int64_t frame(const pc::MachineView& machine) {
+  return pc::frame_at_ns(machine.now());
+}
 
 // Text colours 1-5 get components 63, 42, 21, 15 and 0 (the same in r, g, b).
 const uint8_t kComponents[5] = {63, 42, 21, 15, 0};
@@ -31,16 +34,16 @@ struct FadeRun {
 FadeRun run_fades(const std::function<void()>& between = nullptr) {
   FadeRun f;
   int64_t out_frame = 0, in_frame = 0;
-  const auto r = test_run::run([&] {
+  const auto r = test_run::run([&](pc::MachineView& machine) {
     for (int c = 1; c <= 5; ++c) set_dac(dac_index_table[c], kComponents[c - 1]);
     save_palette();
-    out_frame = Machine::get().frame() + 1;
+    out_frame = frame(machine) + 1;
     fade_out();
     if (between) {
       wait_vertical_retrace();
       between();
     }
-    in_frame = Machine::get().frame() + 1;
+    in_frame = frame(machine) + 1;
     fade_in();
   });
   f.frames = r.frames;
@@ -94,15 +97,15 @@ const Component& stepped(int c, int k) {
 
 TEST(Fades, StepEachComponentByATwentiethOfItsSavedValue) {
   int64_t out_frame = 0, in_frame = 0;
-  const auto r = test_run::run([&] {
+  const auto r = test_run::run([&](pc::MachineView& machine) {
     for (int c = 0; c < 16; ++c) {
       out_byte(0x3C8, dac_index_table[c]);
       for (int k = 0; k < 3; ++k) out_byte(0x3C9, stepped(c, k).value);
     }
     save_palette();
-    out_frame = Machine::get().frame() + 1;
+    out_frame = frame(machine) + 1;
     fade_out();
-    in_frame = Machine::get().frame() + 1;
+    in_frame = frame(machine) + 1;
     fade_in();
   });
   const auto frame = [&](int64_t n) -> const pc::Frame& {
@@ -137,7 +140,7 @@ TEST(Fades, LastExactlyTwentyOneFramesAndAreBlackBetween) {
 }
 
 TEST(Fades, WorkingPaletteComesBackToTheSavedOne) {
-  test_run::run([] {
+  const auto r = test_run::run([] {
     for (int c = 0; c < 16; ++c) set_dac(dac_index_table[c], static_cast<uint8_t>(c * 4 + 3));
     save_palette();
     for (int i = 0; i < 2; ++i) {
@@ -146,10 +149,9 @@ TEST(Fades, WorkingPaletteComesBackToTheSavedOne) {
       fade_in();
       EXPECT_EQ(std::memcmp(working_palette, saved_palette, sizeof(Palette)), 0);
     }
-    for (int c = 0; c < 16; ++c) {
-      EXPECT_EQ(Machine::get().vga().text_color(c).g, c * 4 + 3) << "colour " << c;
-    }
   });
+  // The VGA shows the saved colours again.
+  for (int c = 0; c < 16; ++c) EXPECT_EQ(r.final.colors[c].g, c * 4 + 3) << "colour " << c;
 }
 
 TEST(Fades, TouchOnlyTheSixteenTextColourRegisters) {
@@ -172,12 +174,12 @@ TEST(Fades, TouchOnlyTheSixteenTextColourRegisters) {
 }
 
 TEST(Fades, WaitVerticalRetraceReturnsAtTheNextRetraceStart) {
-  test_run::run([] {
+  test_run::run([](pc::MachineView& machine) {
     wait_vertical_retrace();
-    const int64_t first = Machine::get().frame();
+    const int64_t first = frame(machine);
     wait_vertical_retrace();  // called during the retrace: waits for the next
-    EXPECT_EQ(Machine::get().frame(), first + 1);
-    EXPECT_LT(Machine::get().now() - pc::frame_start_ns(first + 1), 10'000);
+    EXPECT_EQ(frame(machine), first + 1);
+    EXPECT_LT(machine.now() - pc::frame_start_ns(first + 1), 10'000);
   });
 }
 

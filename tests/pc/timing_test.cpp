@@ -197,8 +197,9 @@ class SleepyScreen : public pc::Frontend {
   };
   explicit SleepyScreen(int64_t key_at_host) : key_at_(key_at_host) {}
 
+  void booting(pc::MachineView& machine) override { machine_ = &machine; }
   void present(const pc::Frame& frame, bool) override {
-    shown.push_back({frame.number, Machine::host_ns(), frame.text[0] == '*'});
+    shown.push_back({frame.number, Machine::host_ns(), frame.cells[0].character == '*'});
   }
   void wait(int64_t deadline_ns) override {
     pc::sleep_until_host(std::min(deadline_ns, key_at_));
@@ -211,7 +212,7 @@ class SleepyScreen : public pc::Frontend {
   }
   void poll() override {
     if (struck_ || Machine::host_ns() < key_at_) return;
-    Machine& m = Machine::get();
+    pc::MachineView& m = *machine_;
     struck_at = m.input_time();
     m.keyboard().press({0x1E, false}, struck_at);
     m.keyboard().release({0x1E, false}, struck_at + 50'000'000);
@@ -223,6 +224,7 @@ class SleepyScreen : public pc::Frontend {
   int64_t struck_at = -1;
 
  private:
+  pc::MachineView* machine_ = nullptr;
   int64_t key_at_;
   bool struck_ = false;
 };
@@ -324,6 +326,7 @@ class LateReader : public pc::Frontend {
  public:
   LateReader(int64_t key_at_host, int64_t read_at_host)
       : key_at_(key_at_host), read_at_(read_at_host) {}
+  void booting(pc::MachineView& machine) override { machine_ = &machine; }
   void present(const pc::Frame&, bool) override {}
   void wait_for_key(int64_t next_frame_ns) override {
     pc::sleep_until_host(std::min(next_frame_ns + pc::Clock::LONGEST_STILL, read_at_));
@@ -331,7 +334,7 @@ class LateReader : public pc::Frontend {
   }
   void poll() override {
     if (struck_at >= 0 || Machine::host_ns() < read_at_) return;
-    Machine& m = Machine::get();
+    pc::MachineView& m = *machine_;
     struck_at = std::max(m.machine_time(key_at_), m.now());
     m.keyboard().press({0x1E, false}, struck_at);
     m.keyboard().release({0x1E, false}, struck_at + 500'000'000);
@@ -339,6 +342,7 @@ class LateReader : public pc::Frontend {
   int64_t struck_at = -1;
 
  private:
+  pc::MachineView* machine_ = nullptr;
   int64_t key_at_, read_at_;
 };
 

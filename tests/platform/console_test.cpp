@@ -116,7 +116,8 @@ TEST(Console, PutBlockPastTheLastRowWritesNothing) {
 TEST(Console, StartupTakesTheAttributeUnderTheCursorWithoutBlink) {
   headless::HeadlessOptions options;
   options.screen = pc::dos_prompt_screen(0x07);
-  options.screen[(3 * 80 + 0) * 2 + 1] = 0x9E;  // blinking yellow on blue under the cursor
+  options.screen[3 * pc::SCREEN_COLUMNS].attribute =
+      0x9E;  // blinking yellow on blue under the cursor
   uint8_t seen = 0;
   const pc::Frame f = run(
       [&] {

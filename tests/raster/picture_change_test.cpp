@@ -13,9 +13,8 @@ namespace {
 pc::Frame a_screen() {
   pc::Frame f;
   f.number = 100;  // cursor lit (100 & 8 == 0), blinking cells lit (100 & 16 == 0)
-  for (size_t i = 0; i < f.text.size(); i += 2) {
-    f.text[i] = static_cast<uint8_t>('A' + i / 2 % 26);
-    f.text[i + 1] = 0x1E;
+  for (size_t i = 0; i < f.cells.size(); ++i) {
+    f.cells[i] = {static_cast<uint8_t>('A' + i % 26), 0x1E};
   }
   for (int c = 0; c < 16; ++c) {
     f.colors[c] = {static_cast<uint8_t>(c * 4), static_cast<uint8_t>(63 - c), 21};
@@ -34,7 +33,7 @@ struct Case {
 
 TEST(SamePicture, AgreesWithTheRasteriser) {
   const auto hidden = [](pc::Frame& f) { f.cursor_enabled = false; };
-  const auto blinking_cell = [](pc::Frame& f) { f.text[2 * 81 + 1] = 0x9E; };
+  const auto blinking_cell = [](pc::Frame& f) { f.cell(1, 1).attribute = 0x9E; };
   const Case cases[] = {
       {"the same frame", nullptr, nullptr, true},
       {"a later frame, the cursor off", hidden, [](pc::Frame& f) { f.number += 8; }, true},
@@ -78,8 +77,8 @@ TEST(SamePicture, AgreesWithTheRasteriser) {
        },
        [](pc::Frame& f) { f.number += 16; }, true},
       {"blinking turned off", blinking_cell, [](pc::Frame& f) { f.blink_enabled = false; }, false},
-      {"a character", nullptr, [](pc::Frame& f) { f.text[3998] = '!'; }, false},
-      {"an attribute", nullptr, [](pc::Frame& f) { f.text[1] = 0x1F; }, false},
+      {"a character", nullptr, [](pc::Frame& f) { f.cell(79, 24).character = '!'; }, false},
+      {"an attribute", nullptr, [](pc::Frame& f) { f.cells[0].attribute = 0x1F; }, false},
       {"a colour of the palette", nullptr, [](pc::Frame& f) { f.colors[14].b += 1; }, false},
   };
   for (const Case& c : cases) {
@@ -121,8 +120,8 @@ TEST(ChangedCells, ABlinkIsOnlyTheCellsThatBlink) {
   };
   const auto blinking = [](pc::Frame& f) {
     f.cursor_enabled = false;
-    f.text[2 * (3 * 80 + 7) + 1] = 0x9E;
-    f.text[2 * (12 * 80 + 40) + 1] = 0x8C;
+    f.cell(7, 3).attribute = 0x9E;
+    f.cell(40, 12).attribute = 0x8C;
   };
   const Blink blinks[] = {
       {"the cursor goes dark", nullptr, 8, {5, 5, 10, 10}},

@@ -11,8 +11,7 @@ namespace {
 pc::Frame known_frame() {
   pc::Frame f;
   for (int cell = 0; cell < 2000; ++cell) {
-    f.text[cell * 2] = static_cast<uint8_t>(cell);
-    f.text[cell * 2 + 1] = static_cast<uint8_t>(cell * 37 + cell / 256);
+    f.cells[cell] = {static_cast<uint8_t>(cell), static_cast<uint8_t>(cell * 37 + cell / 256)};
   }
   for (int c = 0; c < 16; ++c) {
     f.colors[c] = pc::Rgb{static_cast<uint8_t>(c * 4 + 3), static_cast<uint8_t>(c % 5 * 12),

@@ -15,10 +15,7 @@ namespace {
 // Colours far enough apart that every text colour is told apart.
 pc::Frame blank_frame() {
   pc::Frame f;
-  for (int i = 0; i < pc::TEXT_BYTES; i += 2) {
-    f.text[i] = ' ';
-    f.text[i + 1] = 0x07;
-  }
+  f.cells.fill({' ', 0x07});
   for (int c = 0; c < 16; ++c) {
     f.colors[c] = pc::Rgb{static_cast<uint8_t>(c * 4), static_cast<uint8_t>(63 - c * 4),
                           static_cast<uint8_t>(c * 2 + 1)};
@@ -32,8 +29,7 @@ uint32_t color(int c) {
 }
 
 void put(pc::Frame& f, int column, int row, uint8_t code, uint8_t attribute) {
-  f.text[(row * 80 + column) * 2] = code;
-  f.text[(row * 80 + column) * 2 + 1] = attribute;
+  f.cell(column, row) = {code, attribute};
 }
 
 pc::Frame cell(uint8_t code, uint8_t attribute, int64_t number = 0, bool blink = true) {
@@ -70,10 +66,8 @@ pc::Frame after_dac_write() {
   }));
   pc::Frame f = m.snapshot();
   f.cursor_enabled = false;
-  f.text[0] = 0xDB;
-  f.text[1] = 0x06;
-  f.text[2] = 0xDB;
-  f.text[3] = 0x07;
+  f.cells[0] = {0xDB, 0x06};
+  f.cells[1] = {0xDB, 0x07};
   return f;
 }
 

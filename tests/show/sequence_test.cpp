@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/console_cells.h"
 #include "show_support.h"
 #include "tests/support/hardware_trace.h"
 
@@ -19,8 +20,7 @@ void the_program() {
 }
 
 bool rows_equal(const Frame& f, int screen_row, const Cell* image, int image_row, int count) {
-  return std::memcmp(f.text.data() + (screen_row - 1) * 160, image + (image_row - 1) * 80,
-                     static_cast<size_t>(count) * 160) == 0;
+  return pc::same_cells(&f.cell(0, screen_row - 1), image + (image_row - 1) * 80, count * 80);
 }
 
 struct Doc {
@@ -34,8 +34,8 @@ const Doc kDocs[3] = {
 bool footer_shown(const Frame& f) {
   // Rows 22, 23 and 25 as stored; row 24 outside the bar's cells.
   return rows_equal(f, 22, footer_image, 1, 2) && rows_equal(f, 25, footer_image, 4, 1) &&
-         std::memcmp(f.text.data() + 23 * 160, footer_image + 160, 12) == 0 &&
-         std::memcmp(f.text.data() + 23 * 160 + 62, footer_image + 160 + 31, 98) == 0;
+         pc::same_cells(&f.cell(0, 23), footer_image + 2 * 80, 6) &&
+         pc::same_cells(&f.cell(31, 23), footer_image + 2 * 80 + 31, 49);
 }
 
 // Which screen a frame shows: "title", "doc1".."doc3" (a whole window), "end", or "".
@@ -146,7 +146,7 @@ TEST(Sequence, EscHeldFromTheTitleOnPassesThroughEveryDocument) {
   for (int d = 0; d < 3; ++d) {
     for (const Frame& f : r.frames) {
       if (footer_shown(f) && rows_equal(f, 1, kDocs[d].cells, kDocs[d].rows, 1) &&
-          f.text[160] == ' ') {
+          f.cell(0, 1).character == ' ') {
         ++seen;
         break;
       }
@@ -161,7 +161,8 @@ TEST(Sequence, EscHeldFromTheTitleOnPassesThroughEveryDocument) {
 TEST(Sequence, TheStartAttributeShowsUntilTheFirstDocumentIsLeft) {
   headless::HeadlessOptions options;
   options.screen = pc::dos_prompt_screen(0x07);
-  options.screen[(3 * 80) * 2 + 1] = 0x9E;  // blinking yellow on blue under the cursor
+  options.screen[3 * pc::SCREEN_COLUMNS].attribute =
+      0x9E;  // blinking yellow on blue under the cursor
   const auto r = test_run::run(kOrdinaryVisit, the_program, options);
   bool title = false, doc1 = false, doc2 = false, doc3 = false;
   for (const Frame& f : r.frames) {

@@ -123,8 +123,8 @@ TEST_P(DropInAndRewind, SlideInOneRowPerFrameThenRewindToTheFirstPage) {
   }
   // Then nothing moves until the key.
   const size_t browse = start + 19 + (rows > 20 ? rows - 19 : 0);
-  EXPECT_EQ(frames[browse].text, frames[browse - 1].text);
-  EXPECT_EQ(v.run.final.text, frames[browse - 1].text);
+  EXPECT_EQ(frames[browse].cells, frames[browse - 1].cells);
+  EXPECT_EQ(v.run.final.cells, frames[browse - 1].cells);
 }
 
 INSTANTIATE_TEST_SUITE_P(Viewer, DropInAndRewind, testing::Values(21, 53, 89, 134));

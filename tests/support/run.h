@@ -73,6 +73,21 @@ inline headless::HeadlessResult run(const std::function<void()>& code,
   return run("", code, options, where);
 }
 
+// As run, for code that reads the PC's clock: it is handed what the run's
+// front-end was handed of the PC when it booted.
+inline headless::HeadlessResult run(const std::function<void(pc::MachineView&)>& code,
+                                    const headless::HeadlessOptions& options = {},
+                                    std::source_location where = std::source_location::current()) {
+  headless::HeadlessOptions handing = options;
+  pc::MachineView* machine = nullptr;
+  handing.on_boot = [&](pc::MachineView& m) {
+    machine = &m;
+    if (options.on_boot) options.on_boot(m);
+  };
+  const std::function<void()> viewed = [&] { code(*machine); };
+  return run("", viewed, handing, where);
+}
+
 // As run, for code that is expected to end otherwise (a reset, say).
 inline headless::HeadlessResult run_ending(
     pc::Machine::Outcome expected, const std::string& keys, const std::function<void()>& code,

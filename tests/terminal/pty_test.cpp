@@ -246,10 +246,8 @@ const char kFirstPage[] = "wait 60 tap Space wait 400";
 // (two rows on), the footer as at `page` (the bar has not grown).
 pc::Frame one_row_on(const pc::Frame& page, const pc::Frame& two_on) {
   pc::Frame f = page;
-  constexpr size_t ROW = 160;
-  std::copy(page.text.begin() + ROW, page.text.begin() + 20 * ROW, f.text.begin());
-  std::copy(two_on.text.begin() + 18 * ROW, two_on.text.begin() + 19 * ROW,
-            f.text.begin() + 19 * ROW);
+  std::copy(&page.cell(0, 1), &page.cell(0, 20), &f.cell(0, 0));
+  std::copy(&two_on.cell(0, 18), &two_on.cell(0, 19), &f.cell(0, 19));
   return f;
 }
 

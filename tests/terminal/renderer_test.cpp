@@ -26,8 +26,7 @@ constexpr pc::Rgb kVga[16] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 
                               {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
 
 void set_cell(pc::Frame& f, int row, int col, uint8_t ch, uint8_t attr) {
-  f.text[(row * 80 + col) * 2] = ch;
-  f.text[(row * 80 + col) * 2 + 1] = attr;
+  f.cell(col, row) = {ch, attr};
 }
 
 // Document row n: every code page glyph turns up somewhere, in many
@@ -132,7 +131,7 @@ TEST_P(RendererInModel, NothingChangedSendsNothing) {
 TEST_P(RendererInModel, OneRowScrollCostsAboutOneRow) {
   show(window(10));
   pc::Frame next = window(11);
-  next.text[(23 * 80 + 5) * 2 + 1] = 0x07;  // the position bar moves too
+  next.cell(5, 23).attribute = 0x07;  // the position bar moves too
   const size_t up = show(next);
   const size_t down = show(window(10));
   if (GetParam().caps.scroll_region) {

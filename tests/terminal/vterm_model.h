@@ -71,8 +71,8 @@ class Model {
           if (got != U' ' && count++ < 5) out += at(r, c) + "text outside the screen\n";
           continue;
         }
-        const uint8_t ch = f.text[(r * 80 + c) * 2];
-        const uint8_t attr = f.text[(r * 80 + c) * 2 + 1];
+        const uint8_t ch = f.cell(c, r).character;
+        const uint8_t attr = f.cell(c, r).attribute;
         const bool blank = ch == 0 || ch == 0x20 || ch == 0xFF || (hide_blink && (attr & 0x80));
         const char32_t want = blank ? U' ' : cp437::to_unicode[ch];
         const int bg = f.blink_enabled ? (attr >> 4) & 7 : attr >> 4;

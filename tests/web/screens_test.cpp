@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "images/screen_image.h"
+#include "pc/console_cells.h"
 #include "show/show.h"
 #include "tests/support/run.h"
 
@@ -76,16 +78,17 @@ TEST(ScreenShown, NamedFromTheScreensOwnCells) {
   ASSERT_EQ(named.screens, SHOW);
   const auto first_row_of = [](const pc::Frame& f, const Cell* image, int row) {
     for (int r = 0; r < 20; ++r) {
-      if (std::memcmp(f.text.data() + r * 160, image + row * IMAGE_COLUMNS, 160) == 0) return true;
+      if (pc::same_cells(&f.cell(0, r), image + row * IMAGE_COLUMNS, IMAGE_COLUMNS)) return true;
     }
     return false;
   };
-  EXPECT_EQ(std::memcmp(named.frames[0].text.data(), title_image, TITLE_ROWS * 160), 0);
+  EXPECT_TRUE(
+      pc::same_cells(named.frames[0].cells.data(), title_image, TITLE_ROWS * IMAGE_COLUMNS));
   // The drop-in brings a document's last row first.
   EXPECT_TRUE(first_row_of(named.frames[1], document_1, DOCUMENT_1_ROWS - 1));
   EXPECT_TRUE(first_row_of(named.frames[2], document_2, DOCUMENT_2_ROWS - 1));
   EXPECT_TRUE(first_row_of(named.frames[3], document_3, DOCUMENT_3_ROWS - 1));
-  EXPECT_EQ(std::memcmp(named.frames[4].text.data(), end_image, END_ROWS * 160), 0);
+  EXPECT_TRUE(pc::same_cells(named.frames[4].cells.data(), end_image, END_ROWS * IMAGE_COLUMNS));
 }
 
 // The frames of a run at the given numbers.
@@ -113,9 +116,9 @@ TEST(ScreenShown, ADocumentMovedOnIsToldFromItsFrameAlone) {
   const Screen want[] = {Screen::document_1, Screen::document_2, Screen::document_3};
   for (size_t i = 0; i < frames.size(); ++i) {
     SCOPED_TRACE(frames[i].number);
-    const uint8_t* bar = frames[i].text.data() + (21 + 2) * 160;
-    const auto* stored = reinterpret_cast<const uint8_t*>(footer_image + 2 * IMAGE_COLUMNS);
-    ASSERT_NE(std::memcmp(bar + 6 * 2, stored + 6 * 2, 2), 0) << "the bar's first cell as stored";
+    ASSERT_FALSE(
+        pc::same_cells(&frames[i].cell(6, 21 + 2), footer_image + 2 * IMAGE_COLUMNS + 6, 1))
+        << "the bar's first cell as stored";
     EXPECT_EQ(web::screen_shown(frames[i], Screen::none), want[i]);
     EXPECT_EQ(web::screen_shown(frames[i], Screen::title), want[i]);
   }
@@ -123,7 +126,7 @@ TEST(ScreenShown, ADocumentMovedOnIsToldFromItsFrameAlone) {
   for (const int column : {5, 31}) {
     SCOPED_TRACE(column);
     pc::Frame f = frames[1];
-    f.text[(23 * 80 + column) * 2] = 'x';
+    f.cell(column, 23).character = 'x';
     EXPECT_EQ(web::screen_shown(f, Screen::title), Screen::title);
   }
 }
@@ -137,10 +140,7 @@ TEST(ScreenShown, RowsOfNulAreBlank) {
   for (const uint8_t attribute : {0x00, 0x07, 0x4F}) {
     SCOPED_TRACE(static_cast<int>(attribute));
     pc::Frame f = shown;
-    for (int cell = 10 * 80; cell < 20 * 80; ++cell) {
-      f.text[cell * 2] = 0x00;
-      f.text[cell * 2 + 1] = attribute;
-    }
+    std::fill(&f.cell(0, 10), &f.cell(0, 20), pc::Cell{0x00, attribute});
     EXPECT_EQ(web::screen_shown(f, Screen::none), Screen::document_2);
   }
 }
@@ -148,25 +148,22 @@ TEST(ScreenShown, RowsOfNulAreBlank) {
 // What fits no screen, or more than one, names none.
 TEST(ScreenShown, KeepsTheLastNameWhenTheCellsDoNotTell) {
   pc::Frame blank;
-  for (size_t i = 0; i < blank.text.size(); i += 2) {
-    blank.text[i] = ' ';
-    blank.text[i + 1] = 0x07;
-  }
+  blank.cells.fill({' ', 0x07});
   EXPECT_EQ(web::screen_shown(blank, Screen::title), Screen::title);
 
   pc::Frame heading = blank;
-  std::memcpy(heading.text.data() + 21 * 160, footer_image, FOOTER_ROWS * 160);
+  pc::put_cells(&heading.cell(0, 21), footer_image, FOOTER_ROWS * IMAGE_COLUMNS);
   EXPECT_EQ(web::screen_shown(heading, Screen::document_1), Screen::document_1)
       << "a footer over an empty window";
   // The heading's first seven rows, the same in documents 2 and 3.
-  std::memcpy(heading.text.data(), document_2, 7 * 160);
+  pc::put_cells(heading.cells.data(), document_2, 7 * IMAGE_COLUMNS);
   ASSERT_EQ(std::memcmp(document_2, document_3, 7 * 160), 0);
   EXPECT_EQ(web::screen_shown(heading, Screen::document_1), Screen::document_1);
   // Its eighth row names the document.
-  std::memcpy(heading.text.data(), document_3, 8 * 160);
+  pc::put_cells(heading.cells.data(), document_3, 8 * IMAGE_COLUMNS);
   EXPECT_EQ(web::screen_shown(heading, Screen::document_1), Screen::document_3);
   // A row that is in no document.
-  heading.text[12 * 160] = 'Q';
+  heading.cell(0, 12).character = 'Q';
   EXPECT_EQ(web::screen_shown(heading, Screen::document_1), Screen::document_1);
 }
 

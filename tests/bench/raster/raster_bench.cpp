@@ -15,8 +15,7 @@ namespace {
 pc::Frame busy_frame() {
   pc::Frame f;
   for (int cell = 0; cell < 2000; ++cell) {
-    f.text[cell * 2] = static_cast<uint8_t>(cell * 7);
-    f.text[cell * 2 + 1] = static_cast<uint8_t>(cell * 37);
+    f.cells[cell] = {static_cast<uint8_t>(cell * 7), static_cast<uint8_t>(cell * 37)};
   }
   for (int c = 0; c < 16; ++c) {
     f.colors[c] = pc::Rgb{static_cast<uint8_t>(c * 4), static_cast<uint8_t>(c * 2),

@@ -4,7 +4,6 @@
 //   build/tests/bench/terminal/terminal_output_figures
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,20 +14,24 @@
 namespace {
 
 bool same_text(const pc::Frame& a, const pc::Frame& b) {
-  return a.text == b.text;
+  return a.cells == b.cells;
+}
+
+// Row `r` of `a` is row `s` of `b`.
+bool same_row(const pc::Frame& a, int r, const pc::Frame& b, int s) {
+  return std::equal(&a.cell(0, r), &a.cell(0, r + 1), &b.cell(0, s));
 }
 
 bool rows_shifted_by_one(const pc::Frame& prev, const pc::Frame& f) {
   for (int r = 0; r < 19; ++r) {
-    if (std::memcmp(&f.text[r * 160], &prev.text[(r + 1) * 160], 160) != 0) return false;
+    if (!same_row(f, r, prev, r + 1)) return false;
   }
-  return std::memcmp(&f.text[0], &prev.text[0], 160) != 0;
+  return !same_row(f, 0, prev, 0);
 }
 
 bool window_replaced(const pc::Frame& prev, const pc::Frame& f) {
   int changed = 0;
-  for (int r = 0; r < 20; ++r)
-    changed += std::memcmp(&f.text[r * 160], &prev.text[r * 160], 160) != 0;
+  for (int r = 0; r < 20; ++r) changed += !same_row(f, r, prev, r);
   return changed == 20 && !rows_shifted_by_one(prev, f) && !rows_shifted_by_one(f, prev);
 }
 

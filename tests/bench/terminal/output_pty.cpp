@@ -191,11 +191,11 @@ std::vector<double> run_ncurses() {
   const auto draw = [](const pc::Frame& f) {
     for (int r = 0; r < 25; ++r) {
       for (int c = 0; c < 80; ++c) {
-        const size_t i = static_cast<size_t>((r * 80 + c) * 2);
-        wchar_t wc[2] = {static_cast<wchar_t>(cp437::to_unicode[f.text[i]]), 0};
-        if (f.text[i] == 0) wc[0] = L' ';
+        const pc::Cell& cell = f.cell(c, r);
+        wchar_t wc[2] = {static_cast<wchar_t>(cp437::to_unicode[cell.character]), 0};
+        if (cell.character == 0) wc[0] = L' ';
         cchar_t cc;
-        setcchar(&cc, wc, A_NORMAL, static_cast<short>(f.text[i + 1] & 0x7F) + 1, nullptr);
+        setcchar(&cc, wc, A_NORMAL, static_cast<short>(cell.attribute & 0x7F) + 1, nullptr);
         if (r == 24 && c == 79) continue;  // the last cell would scroll the screen
         mvadd_wch(r, c, &cc);
       }
@@ -206,7 +206,12 @@ std::vector<double> run_ncurses() {
   const auto rows = [](const pc::Frame& f) {
     std::vector<std::string> v;
     for (int r = 0; r < 25; ++r) {
-      v.emplace_back(reinterpret_cast<const char*>(&f.text[static_cast<size_t>(r * 160)]), 160);
+      std::string row;
+      for (int c = 0; c < 80; ++c) {
+        row += static_cast<char>(f.cell(c, r).character);
+        row += static_cast<char>(f.cell(c, r).attribute);
+      }
+      v.push_back(row);
     }
     return v;
   };
