@@ -56,7 +56,9 @@ var vantrel = (function () {
     hidden: 0,         // times the page was hidden
     stood: 0,          // ms the PC stood still for it
     stoodAt: -1,       // the PC's last frame as the page was last hidden
+    lateAtHide: 0,     // ms its wake was overdue then (a loaded browser's timer)
     wentOnAt: -1,      // its first once the page was shown again
+    wentOnLate: 0,     // ms from being shown to that frame
     screen: '',        // the name of the screen on show, as the page says it
     build: BUILD,
     restored: 0,       // times the browser brought the page back as it left it
@@ -88,7 +90,10 @@ var vantrel = (function () {
     state.lastDrawAt = now;
   }
   function picture(heap, at, frame, changed) {
-    if (state.wentOnAt === -2) state.wentOnAt = frame;
+    if (state.wentOnAt === -2) {
+      state.wentOnAt = frame;
+      state.wentOnLate = performance.now() - shownAt;
+    }
     if (pending) {
       var r = pending.changed;
       changed = {x: Math.min(r.x, changed.x), y: Math.min(r.y, changed.y),
@@ -105,8 +110,9 @@ var vantrel = (function () {
   }
 
   // --- sleeps of the PC -----------------------------------------------------
-  var wake = null, timer = 0;
+  var wake = null, timer = 0, wakeDue = 0;
   var hiddenAt = document.hidden ? performance.now() : -1;  // while hidden
+  var shownAt = 0;
   var stood = 0;  // ms the page was hidden in the PC's present sleep
   function wakeNow() {
     if (!wake || hiddenAt >= 0) return;
@@ -119,6 +125,7 @@ var vantrel = (function () {
   }
   function sleep(ms, wakeUp) {
     wake = wakeUp;
+    wakeDue = performance.now() + ms;
     if (hiddenAt < 0) timer = setTimeout(wakeNow, ms);
   }
   // Hidden, the PC stands still, with no key down: a browser throttles the
@@ -131,11 +138,13 @@ var vantrel = (function () {
       hiddenAt = performance.now();
       state.hidden += 1;
       state.stoodAt = pending ? pending.frame : state.frame;
+      state.lateAtHide = wake ? Math.max(0, performance.now() - wakeDue) : 0;
       clearTimeout(timer);
     } else if (hiddenAt >= 0) {
       stood += performance.now() - hiddenAt;
       state.stood += performance.now() - hiddenAt;
       hiddenAt = -1;
+      shownAt = performance.now();
       state.wentOnAt = -2;
       wakeNow();
     }

@@ -937,11 +937,17 @@ const cases = {
       await d.settle(page);
       const back = await d.state(page);
       check(back.stood >= 1900, `the PC stood still for ${back.stood} ms of 2 s away`);
-      // The frame after the last one the page was given as the tab went, or
-      // a few on when a loaded PC was catching up then and passed frames
-      // over; a PC that ran on, throttled, would be some 30 frames on.
-      check(back.wentOnAt > back.stoodAt && back.wentOnAt <= back.stoodAt + 5,
-            `hidden at frame ${back.stoodAt}, the show went on at frame ${back.wentOnAt}`);
+      // The frame after the last one the page was given as the tab went,
+      // but for those a loaded PC passes over as it catches up: the frames
+      // due while its wake was overdue as the tab went, and while it came
+      // back to the first picture. A PC that ran on, throttled, would be
+      // some 30 frames on.
+      const owed = Math.ceil(back.lateAtHide * 1e6 / FRAME_NS) +
+                   Math.ceil(back.wentOnLate * 1e6 / FRAME_NS);
+      check(back.wentOnAt > back.stoodAt && back.wentOnAt <= back.stoodAt + 2 + owed,
+            `hidden at frame ${back.stoodAt}, the show went on at frame ${back.wentOnAt} ` +
+            `(${back.lateAtHide.toFixed(0)} ms late as it went, ${back.wentOnLate.toFixed(0)} ms ` +
+            `to the first picture back)`);
       console.log(`hidden at frame ${back.stoodAt} for ${back.stood.toFixed(0)} ms, on at frame ` +
                   `${back.wentOnAt}`);
 
