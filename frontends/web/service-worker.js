@@ -50,9 +50,21 @@ self.addEventListener('activate', function (event) {
   }));
 });
 
+// The folder the page's files are in, as their paths begin.
+var FOLDER = new URL('./', self.location).pathname;
+
+// Only the page's own files: any other request (a browser's favicon.ico)
+// goes to the network as it would without a worker, and fails there by
+// itself, not as a worker's error, when the browser drops it to go on.
+function isKept(url) {
+  if (url.origin !== self.location.origin || url.pathname.indexOf(FOLDER) !== 0) return false;
+  var name = url.pathname.slice(FOLDER.length);
+  return name === '' || FILES.indexOf(name) >= 0;
+}
+
 self.addEventListener('fetch', function (event) {
   var request = event.request;
-  if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
+  if (request.method !== 'GET' || !isKept(new URL(request.url))) return;
   var fresh = new Request(request, {cache: request.cache === 'reload' ? 'reload' : 'no-cache'});
   event.respondWith(fetch(fresh).catch(function (why) {
     return caches.open(KEPT).then(function (cache) {
