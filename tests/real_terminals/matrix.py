@@ -454,8 +454,7 @@ sleep 30
                 if later and all(g[3] == top for g in later):
                     fade_end = f[1]
                 break
-        if fade_end is not None and (t > fade_end + 1.5 or
-                                     any(b > 12 and u >= fade_end for u, b in shots)):
+        if fade_end is not None and any(b > 12 and u >= fade_end for u, b in shots):
             break
         time.sleep(0.01)
     if not check(fade_end is not None, "the title faded in (the record)"):
@@ -465,8 +464,9 @@ sleep 30
     # Seen before the fade's end already: as good as at once.
     if visible and any(b > 12 for u, b in shots if u < fade_end):
         title_after = 0.0
+    # How soon is the host's to give: a figure (tests/bench/terminal/held-keys.sh).
     figures["title_after_fade_s"] = title_after if title_after is None else round(title_after, 3)
-    check(title_after is not None and title_after <= 1.0,
+    check(title_after is not None,
           f"the title visible {figures['title_after_fade_s']} s after the fade-in's end")
     time.sleep(0.3)
     _, full = shot(win)
@@ -583,7 +583,6 @@ sleep 30
     released = time.monotonic()
     time.sleep(0.5)
     rows, first, last = moved(t)
-    rate = (rows - 1) / (last - first) if first and last and last > first else 0
     # From the first move to the last, or to the release.
     steady_rows, sfirst, slast = moved(t + 0.75, released)
     steady = (steady_rows - 1) / (slast - sfirst) if sfirst and slast and slast > sfirst else 0
@@ -596,15 +595,28 @@ sleep 30
                              for (u, k), (v, _) in zip(ms[i + 1:i + 10], ms[i:i + 9]))), None)
     figures["hold_scrolls_after_s"] = (None if scrolling is None
                                        else round(ms[scrolling][0] - ms[0][0], 3))
-    # Where releases are exact the key scrolls from its press; elsewhere one
-    # row for the press and one for the first of the terminal's repeats (after
-    # X's delay), then from the second on (at X's rate). The longest
-    # document has 114 rows below its first page.
-    end_reached = rows >= 114
-    want = 130 if exact else int(2 + (2.0 - REPEAT_DELAY_S - 1 / REPEAT_RATE - 0.05) * 67)
-    check(rows >= want or end_reached, f"a 2.0 s hold of Down moved {rows} rows (at least {want})"
-          + (", the document's end" if end_reached else ""))
-    check(steady >= 67, f"held, {steady:.1f} rows a second once repeating")
+    # Where releases are exact the key scrolls from its press to its release
+    # as the terminal told them, a row a frame, to the end of the longest
+    # document (114 rows below its first page). Elsewhere one row for the
+    # press and one for the first of the terminal's repeats (after X's
+    # delay), then a row a frame from the second on while the repeats come:
+    # how many a second hangs on when the host lets X and the terminal send
+    # them, so that rate is a figure (tests/bench/terminal/held-keys.sh),
+    # and here only that the hold went on past its first repeat.
+    end = 114
+    if exact:
+        told = [e for e in key_events("e050") if t <= e[0] <= released + 0.5]
+        press = next((u for u, a in told if a == "press"), None)
+        release = next((u for u, a in reversed(told) if a == "release"), None)
+        if not check(press is not None and release is not None and release >= press,
+                     "the terminal told the hold's press and release"):
+            return 1
+        figures["hold_down_s"] = round(release - press, 4)
+        n = math.ceil((release - press) / FRAME_S)
+        fewest, most = min(end, max(1, n - 1)), min(end, n + 1)
+    else:
+        fewest, most = 3, end
+    check(fewest <= rows <= most, f"a 2.0 s hold of Down moved {rows} rows ({fewest} to {most})")
     _, _, after = moved(released)
     stop_after = (after - released) if after else 0
     figures["stop_after_release_s"] = round(stop_after, 3)
