@@ -341,18 +341,19 @@ const cases = {
     }
     // Down, 50 ms, up. A busy machine may hand the page the release late,
     // and the PC then holds the key longer; such a tap is not the one this
-    // is about, and another is made.
+    // is about, and another is made. Past four frames (57.1 ms) a sixth row
+    // is a frame's due, and no longer the tap's 3 to 5.
     const results = [];
     for (let attempt = 0; attempt < 5; ++attempt) {
       const t = await tapDown(() => d.tap(session, 'ArrowDown', 50));
       results.push(t.text);
-      if (t.held >= 49 && t.held <= 60) {
+      if (t.held >= 49 && t.held <= (4 * FRAME_NS) / 1e6) {
         check(t.rows >= 3 && t.rows <= 5, `a 50 ms tap moved ${t.rows} rows`);
         console.log(`tap: ${together ? `at once ${together.text}; ` : ''}${results.join(', ')}`);
         return;
       }
     }
-    throw new Error(`no tap was held for 50 to 60 ms: ${results.join(', ')}`);
+    throw new Error(`no tap was held for 49 to 57 ms: ${results.join(', ')}`);
   },
 
   // The page around the screen: the keys' focus on the canvas from the
