@@ -394,6 +394,10 @@ sleep 30
     else:
         argv = cmd + [job]
     env = dict(os.environ)
+    # Sockets a terminal leaves when it is killed (alacritty's), here and
+    # not in /tmp.
+    env["XDG_RUNTIME_DIR"] = os.path.join(work, "run")
+    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
     if NAME == "konsole":
         # No settings of the user's, no session bus of the desktop's.
         for var in ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
