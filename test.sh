@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds with warnings as errors and runs every test, then again under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Every part is built: a
-# missing toolchain for the page or the DOS program is an error here.
+# Builds with warnings as errors, and again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs every test of both. Every part is
+# built: a missing toolchain for the page or the DOS program is an error
+# here.
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/ensure-packages.sh
@@ -9,10 +10,10 @@ ensure_packages --npm deps/packages-run.txt deps/packages-web.txt deps/packages-
 
 jobs=$(nproc)
 # Each test takes its share of the processors (tests/CMakeLists.txt): a
-# whole one, half of one for one on real time that mostly waits, two for
-# qemu. As many run at once as their shares allow, up to four a processor, and never more than
-# six beyond the processors' count: on 13 cores, 52 at once (browsers, X
-# servers, emulators beside the sanitizer build) made three tests late.
+# whole one, or half of one for one on real time that mostly waits. As many
+# run at once as their shares allow, up to four a processor, and never more
+# than six beyond the processors' count: on 13 cores, 52 at once (browsers,
+# X servers, emulators beside the sanitizer build) made three tests late.
 at_once=$((jobs * 4 < jobs + 6 ? jobs * 4 : jobs + 6))
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
@@ -40,28 +41,32 @@ for t in json.load(sys.stdin)["tests"]:
 }
 # Only root makes device nodes: as anyone else that one test skips.
 allowed_skips() {
-  [ "$(id -u)" -eq 0 ] || echo Output.WritesIntoADeviceAndLeavesItADevice
+  [ "$(id -u)" -eq 0 ] || printf '%s\n' Output.WritesIntoADeviceAndLeavesItADevice \
+    sanitizers:Output.WritesIntoADeviceAndLeavesItADevice
 }
 cmake -S . -B build -DVANTREL_WERROR=ON -DBUILD_TESTING=ON -DVANTREL_WEB=ON -DVANTREL_DOS=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
 
 # The DOS program, the page and the fuzz target are the same in both builds:
-# the ordinary one has them. The sanitizer build is made while the ordinary
-# tests run, niced, on what they leave of the processors.
+# the ordinary one has them.
 cmake -S . -B build-asan -DVANTREL_WERROR=ON -DVANTREL_SANITIZE=ON -DBUILD_TESTING=ON -DVANTREL_DOS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
-setsid nice -n 10 cmake --build build-asan -j"$jobs" >build-asan/build.log 2>&1 &
-asan_build=$!
-trap 'kill -- -$asan_build 2>/dev/null || true; rm -f "$log"' EXIT
-run_ctest --test-dir build --output-on-failure -j"$at_once"
-if ! wait "$asan_build"; then
+echo "Building the sanitizer build (build-asan/build.log)"
+if ! cmake --build build-asan -j"$jobs" >build-asan/build.log 2>&1; then
   tail -40 build-asan/build.log
   echo "The sanitizer build failed: build-asan/build.log" >&2
   exit 1
 fi
-# Leaks are checked too, but for those inside the libraries that leaks.supp
-# names. Tests labelled browser or emulator run no code of this build, and
-# the real terminals' matrix none that the terminal tests here do not.
+# Both builds' tests in one pass, on one count of the processors: each
+# pass alone ended with a tail of tests on real time that left them half
+# idle. The sanitizer build's are named "sanitizers:"; it leaves out those
+# that would run none of its code. Leaks are checked too, but for those
+# inside the libraries that leaks.supp names (the ordinary build's programs
+# read none of this). The list of both is kept in the ordinary build's
+# folder, which copies of the source leave out.
+mkdir -p build/both-builds
+printf 'subdirs("%s")\nsubdirs("%s")\n' "$PWD/build" "$PWD/build-asan" >build/both-builds/CTestTestfile.cmake
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/tools/sanitizers/leaks.supp:print_suppressions=0 \
-  run_ctest --test-dir build-asan --output-on-failure -j"$at_once" -LE 'browser|emulator|terminals'
+  run_ctest --test-dir build/both-builds --resource-spec-file "$PWD/build/cpu-resources.json" \
+  --output-on-failure -j"$at_once"

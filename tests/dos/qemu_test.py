@@ -4,8 +4,10 @@ its VGA BIOS) boots our test floppy, which runs the show with the coprocessor
 marked absent. Keys go in by QMP (down, then up), text memory and the BIOS data
 area come out by pmemsave, the colours by screendump. A rest is text memory
 unchanged for a second of the PC's own BIOS clock (18 ticks), as the DOS check
-counts it, so that a host too busy to run the emulator for a while makes no
-rest; at each one the next key is typed. At the end rest_compare checks the
+counts it, and for half a second of qemu's time on the host's processor, so
+that a host too busy to run the emulator for a while makes no rest (its PC
+then takes the ticks it missed one after another); at each one the next key
+is typed, and held until the PC has run. At the end rest_compare checks the
 rests and the return against the stand-in. Every wait is bounded and qemu is
 ended on every way out.
 
@@ -29,6 +31,12 @@ TEXT_BEFORE, LOW_BEFORE = 0x700, 0x1700
 REST_TICKS = 18  # of the BIOS clock, as the DOS check counts a rest
 BIOS_CLOCK = 0x46C
 POLL_SECONDS = 0.1
+# How long qemu runs on the host's processor while a key is down or up:
+# at a 486's speed, several of the show's frames.
+GUEST_RUN_SECONDS = 0.05
+# And while text memory stands still for a rest: the show waits flat out, so
+# qemu runs all the while.
+REST_RUN_SECONDS = 0.5
 DEADLINE_SECONDS = 150
 # xdotool's names, as rest_compare --keys prints them, in QEMU's key codes.
 QCODES = {"Return": "ret", "Next": "pgdn", "Prior": "pgup", "Escape": "esc", "End": "end",
@@ -54,12 +62,16 @@ def main():
         log = open(os.path.join(work, "qemu.log"), "w")
         # retrace=precise: the default VGA flips the retrace bit on every read.
         qemu = subprocess.Popen(
-            ["qemu-system-i386", "-cpu", "486", "-m", "4", "-display", "none",
+            ["qemu-system-i386", "-name", "vantrel-check,debug-threads=on",
+             "-cpu", "486", "-m", "4", "-display", "none",
              "-vga", "std,retrace=precise", "-drive", f"file={floppy},if=floppy,format=raw,readonly=on",
              "-boot", "a", "-qmp", f"unix:{sock},server=on,wait=off", "-nic", "none",
              "-serial", "none", "-parallel", "none", "-monitor", "none", "-no-reboot"],
             stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         qmp = Qmp(sock, deadline)
+        if not any(open(f"/proc/{qemu.pid}/task/{t}/comm").read().startswith("CPU ")
+                   for t in os.listdir(f"/proc/{qemu.pid}/task")):
+            raise Failure("qemu named no thread of its virtual CPU (debug-threads)")
         scratch = os.path.join(work, "scratch")
         out = os.path.join(work, "record")
         os.mkdir(out)
@@ -99,10 +111,28 @@ def main():
         # A key stays down for two ticks of the PC's clock: the port gives
         # each byte once, so a release queued behind its make code before the
         # PC ran would take the key's place in the port at once, unseen by the
-        # show's poll.
+        # show's poll. On a busy host the PC can take its ticks one after
+        # another when it runs again, its clock counting while it stood, so
+        # the key also stays down until qemu has run for a while of the
+        # host's processor: some frames of the show's, whatever the host.
+        # The processor time of qemu's virtual CPU alone: its other threads
+        # run too as they answer our questions.
+        def cpu_seconds():
+            total = 0
+            for task in os.listdir(f"/proc/{qemu.pid}/task"):
+                try:
+                    with open(f"/proc/{qemu.pid}/task/{task}/stat") as f:
+                        head, fields = f.read().rsplit(")", 1)
+                except FileNotFoundError:
+                    continue
+                if head.split("(", 1)[1].startswith("CPU "):
+                    fields = fields.split()
+                    total += int(fields[11]) + int(fields[12])
+            return total / os.sysconf("SC_CLK_TCK")
+
         def guest_wait(n):
-            start = ticks()
-            while ticks() - start < n:
+            start, ran_from = ticks(), cpu_seconds()
+            while ticks() - start < n or cpu_seconds() - ran_from < GUEST_RUN_SECONDS:
                 if time.monotonic() > deadline:
                     raise Failure("out of time: the PC's clock stands still")
                 time.sleep(0.01)
@@ -117,19 +147,22 @@ def main():
                 guest_wait(1)
 
         # A rest: text memory changed since the last one, then stayed so for
-        # 18 ticks of the PC's clock.
+        # 18 ticks of the PC's clock, while qemu ran for as long of the
+        # host's processor (ticks taken one after another by a PC that stood
+        # make no rest).
         last_rest_text = None
 
         def wait_rest(what):
             nonlocal last_rest_text
-            seen, since = None, 0
+            seen, since, ran_from = None, 0, 0.0
             while True:
                 record()
-                now = ticks()
+                now, ran = ticks(), cpu_seconds()
                 text = qmp.memory(TEXT, TEXT_BYTES, scratch)
                 if text != seen:
-                    seen, since = text, now
-                elif text != last_rest_text and now - since >= REST_TICKS:
+                    seen, since, ran_from = text, now, ran
+                elif (text != last_rest_text and now - since >= REST_TICKS
+                      and ran - ran_from >= REST_RUN_SECONDS):
                     last_rest_text = text
                     return text
                 if time.monotonic() > deadline:
