@@ -10,7 +10,7 @@ ensure_packages --npm deps/packages-run.txt deps/packages-web.txt deps/packages-
 
 jobs=$(nproc)
 # Each test takes its share of the processors (tests/CMakeLists.txt): a
-# whole one, or half of one for one on real time that mostly waits. As many
+# whole one, or a quarter or half of one for one on real time. As many
 # run at once as their shares allow, up to four a processor, and never more
 # than six beyond the processors' count: on 13 cores, 52 at once (browsers,
 # X servers, emulators beside the sanitizer build) made three tests late.
