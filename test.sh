@@ -46,14 +46,19 @@ allowed_skips() {
 }
 cmake -S . -B build -DVANTREL_WERROR=ON -DBUILD_TESTING=ON -DVANTREL_WEB=ON -DVANTREL_DOS=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$jobs"
-
 # The DOS program, the page and the fuzz target are the same in both builds:
 # the ordinary one has them.
 cmake -S . -B build-asan -DVANTREL_WERROR=ON -DVANTREL_SANITIZE=ON -DBUILD_TESTING=ON -DVANTREL_DOS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
-echo "Building the sanitizer build (build-asan/build.log)"
-if ! cmake --build build-asan -j"$jobs" >build-asan/build.log 2>&1; then
+# Both are built at once: where one waits on a step of its own (a
+# sub-build's configure, the page's last link) the other keeps the
+# processors busy.
+echo "Building the sanitizer build beside it (build-asan/build.log)"
+setsid cmake --build build-asan -j"$jobs" >build-asan/build.log 2>&1 &
+asan_build=$!
+trap 'kill -- -$asan_build 2>/dev/null || true; rm -f "$log"' EXIT
+cmake --build build -j"$jobs"
+if ! wait "$asan_build"; then
   tail -40 build-asan/build.log
   echo "The sanitizer build failed: build-asan/build.log" >&2
   exit 1
