@@ -330,7 +330,7 @@ TEST(Window, RunsTheShowToTheEndScreenWithItsBlinkingCursor) {
 
   // DOS would take the next key; the window closes on it.
   tap(d, "space");
-  EXPECT_EQ(show.wait_exit(5), 0);
+  EXPECT_EQ(show.wait_exit(10.0), 0);
   EXPECT_EQ(read_all(err), "");
 }
 
@@ -344,7 +344,10 @@ TEST(Window, ClosingItEndsTheRunAtOnce) {
   sleep_s(1.0);  // at the title, waiting for a key
   std::string why;
   ASSERT_TRUE(close_window(server.name(), std::stoul(w.id), 5, why)) << why;
-  EXPECT_EQ(show.wait_exit(1.0), 0);
+  // At the title the show waits for a key as long as it takes: an end is
+  // the close's. How soon is the host's to give (under the sanitizers on a
+  // busy host it came after more than a second).
+  EXPECT_EQ(show.wait_exit(10.0), 0);
   EXPECT_EQ(read_all(err), "");
 }
 
@@ -406,7 +409,7 @@ TEST_P(WindowEnd, EndsAsTheTerminalDoes) {
   } else {
     show.signal(how == "TERM" ? SIGTERM : how == "INT" ? SIGINT : SIGHUP);
   }
-  EXPECT_EQ(show.wait_exit(3.0), c.status);
+  EXPECT_EQ(show.wait_exit(10.0), c.status);
   EXPECT_EQ(read_all(err), c.stderr_text);
 }
 
@@ -592,7 +595,7 @@ TEST(Window, KeysMoveAsLongAsTheyAreHeld) {
         << describe(read_presents(log, document_3, DOCUMENT_3_ROWS), before);
   }
   show.signal(SIGTERM);
-  EXPECT_EQ(show.wait_exit(3.0), 128 + SIGTERM);
+  EXPECT_EQ(show.wait_exit(10.0), 128 + SIGTERM);
   EXPECT_EQ(read_all(err), "");
 }
 
@@ -681,7 +684,7 @@ TEST_F(WindowKeys, F11AndAltEnterSwitchFullScreenAndThePcNeverGetsThem) {
     EXPECT_TRUE(watch_for(d(), w, {&windowed}, 10)[0]) << s.what << " again: not the same screen";
   }
   show.signal(SIGTERM);
-  EXPECT_EQ(show.wait_exit(3.0), 128 + SIGTERM);
+  EXPECT_EQ(show.wait_exit(10.0), 128 + SIGTERM);
   EXPECT_EQ(read_all(err), "");
 }
 
@@ -722,7 +725,7 @@ TEST_F(WindowKeys, CtrlF5SavesTheScreenUnderTheFirstFreeName) {
   // Still document 1.
   EXPECT_TRUE(watch_for(d(), w, {&document}, 5)[0]) << "the screen changed";
   show.signal(SIGTERM);
-  EXPECT_EQ(show.wait_exit(3.0), 128 + SIGTERM);
+  EXPECT_EQ(show.wait_exit(10.0), 128 + SIGTERM);
   EXPECT_EQ(read_all(err), "");
   EXPECT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
 }
