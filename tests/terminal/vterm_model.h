@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 
 #include "frontends/terminal/renderer.h"
 #include "images/cp437.h"
@@ -190,6 +191,19 @@ class Model {
     for (int i = first; i < first + count; ++i) best = std::min(best, distance(want, colour(i)));
     return distance(want, colour(got)) == best;
   }
+  // The least distance from `want` to one of xterm's 240, kept: a frame has
+  // 16 colours and asks for each of its 2,000 cells twice, and a search of
+  // all 240 each time made the whole show through it take 7 s (22 under the
+  // sanitizers).
+  int nearest_256(const std::array<int, 3>& want) const {
+    const uint32_t key = static_cast<uint32_t>(want[0] << 16 | want[1] << 8 | want[2]);
+    if (const auto it = nearest_256_.find(key); it != nearest_256_.end()) return it->second;
+    if (nearest_256_.size() >= 4096) nearest_256_.clear();
+    int best = 1 << 30;
+    for (int i = 16; i < 256; ++i) best = std::min(best, distance(want, xterm_256(i)));
+    nearest_256_.emplace(key, best);
+    return best;
+  }
   static std::array<int, 3> six_bits(pc::Rgb c) { return {c.r, c.g, c.b}; }
   static std::array<int, 3> eight_bits(pc::Rgb c) {
     return {pc::dac_to_8bit(c.r), pc::dac_to_8bit(c.g), pc::dac_to_8bit(c.b)};
@@ -206,7 +220,8 @@ class Model {
                      [](int i) { return six_bits(kAnsi[i]); });
     }
     if (!palette && depth == terminal::ColorDepth::Indexed256) {
-      return nearest(got.indexed.idx, eight_bits(want), 16, 240, xterm_256);
+      const std::array<int, 3> w = eight_bits(want);
+      return got.indexed.idx >= 16 && distance(w, xterm_256(got.indexed.idx)) == nearest_256(w);
     }
     // The palette's 16 stand for the VGA's own, each in its ANSI place.
     if (palette && !(kAnsi[got.indexed.idx & 15] == pc::default_text_color(text_color) &&
@@ -245,6 +260,7 @@ class Model {
   VTermState* state_ = nullptr;
   VTermScreenCallbacks callbacks_{};
   VTermParserCallbacks fallbacks_{};
+  mutable std::unordered_map<uint32_t, int> nearest_256_;
   bool cursor_visible_ = true;
   int cursor_shape_ = VTERM_PROP_CURSORSHAPE_BLOCK;
 };
