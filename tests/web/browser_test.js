@@ -935,6 +935,9 @@ const cases = {
       await d.sleep(2000);
       await page.bringToFront();
       await visible('visible');
+      // Its first picture back, however late a loaded browser gives it: the
+      // screen was still since before it went, so settling alone may end first.
+      await d.waitFor(page, () => vantrel.state.wentOnAt !== -2, 'the show going on', 15000);
       await d.settle(page);
       const back = await d.state(page);
       check(back.stood >= 1900, `the PC stood still for ${back.stood} ms of 2 s away`);
