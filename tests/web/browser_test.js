@@ -936,7 +936,8 @@ const cases = {
       await page.bringToFront();
       await visible('visible');
       // Its first picture back, however late a loaded browser gives it: the
-      // screen was still since before it went, so settling alone may end first.
+      // screen was still since before the tab went, so settling alone may
+      // end first.
       await d.waitFor(page, () => vantrel.state.wentOnAt !== -2, 'the show going on', 15000);
       await d.settle(page);
       const back = await d.state(page);
@@ -957,10 +958,10 @@ const cases = {
 
       const tried = [];
       let measured = false;
-      for (let attempt = 0; attempt < 5 && !measured; ++attempt) {
+      for (let attempt = 0; attempt < 8 && !measured; ++attempt) {
         const r = await around(page, async () => {
           await d.keyEvent(session, 'keyDown', 'ArrowDown');
-          await d.sleep(50);
+          await d.sleep(20);
           await other.bringToFront();
           await visible('hidden');
           await d.sleep(1000);
@@ -972,11 +973,12 @@ const cases = {
         const want = rowsFor(r.keys);
         tried.push(`${r.text}: ${rows} rows`);
         check(r.text === 'down ArrowDown, up ArrowDown', `Down held while the tab went: ${r.text}`);
-        // Held so long before the tab went that it moved more than a screen.
-        if (want.low > 19) continue;
         // A loaded host may take the release in a little later than the
         // page saw the tab go: a tenth of a second more (7 rows). Held
         // while hidden, Down would go on for the second away (70 rows).
+        // Held so long before the tab went that it may have moved a screen
+        // or more, which the 20 rows of the window cannot show: again.
+        if (want.high + 7 > 19) continue;
         check(rows !== null && rows >= want.low && rows <= want.high + 7,
               () => `Down held ${(r.keys[1].seen - r.keys[0].seen).toFixed(0)} ms to the tab's going ` +
                     `moved ${rows} rows, not ${want.low} to ${want.high + 7}` +
