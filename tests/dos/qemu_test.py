@@ -69,8 +69,11 @@ def main():
              "-serial", "none", "-parallel", "none", "-monitor", "none", "-no-reboot"],
             stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         qmp = Qmp(sock, deadline)
-        if not any(open(f"/proc/{qemu.pid}/task/{t}/comm").read().startswith("CPU ")
-                   for t in os.listdir(f"/proc/{qemu.pid}/task")):
+        # qemu's virtual CPU threads, by the names debug-threads gives them:
+        # its other threads run too as they answer our questions.
+        vcpus = [t for t in os.listdir(f"/proc/{qemu.pid}/task")
+                 if open(f"/proc/{qemu.pid}/task/{t}/comm").read().startswith("CPU ")]
+        if not vcpus:
             raise Failure("qemu named no thread of its virtual CPU (debug-threads)")
         scratch = os.path.join(work, "scratch")
         out = os.path.join(work, "record")
@@ -115,19 +118,13 @@ def main():
         # another when it runs again, its clock counting while it stood, so
         # the key also stays down until qemu has run for a while of the
         # host's processor: some frames of the show's, whatever the host.
-        # The processor time of qemu's virtual CPU alone: its other threads
-        # run too as they answer our questions.
+        # The processor time of qemu's virtual CPU alone.
         def cpu_seconds():
             total = 0
-            for task in os.listdir(f"/proc/{qemu.pid}/task"):
-                try:
-                    with open(f"/proc/{qemu.pid}/task/{task}/stat") as f:
-                        head, fields = f.read().rsplit(")", 1)
-                except FileNotFoundError:
-                    continue
-                if head.split("(", 1)[1].startswith("CPU "):
-                    fields = fields.split()
-                    total += int(fields[11]) + int(fields[12])
+            for task in vcpus:
+                with open(f"/proc/{qemu.pid}/task/{task}/stat") as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+                total += int(fields[11]) + int(fields[12])
             return total / os.sysconf("SC_CLK_TCK")
 
         def guest_wait(n):

@@ -586,7 +586,7 @@ sleep 30
     key("keyup", "Down", win)
     released = time.monotonic()
     time.sleep(0.5)
-    rows, first, last = moved(t)
+    rows, _, _ = moved(t)
     # From the first move to the last, or to the release.
     steady_rows, sfirst, slast = moved(t + 0.75, released)
     steady = (steady_rows - 1) / (slast - sfirst) if sfirst and slast and slast > sfirst else 0
